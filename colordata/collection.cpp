@@ -1,0 +1,64 @@
+// Collection file layout and record arithmetic.
+#include "colordata/collection.h"
+
+#include "cli/text.h"
+#include "platform/platform.h"
+
+const char kCollectionHeaderLine[] = "<<Color Data for KRHUE>>\n";
+
+namespace {
+
+constexpr int32_t kHeaderBytes = 26;          // header line and CR LF
+constexpr int32_t kRecordBytes = 227;         // 18 lines of a current record
+constexpr int32_t kHeaderlessRecordBytes = 214;
+constexpr int32_t kRecordLines = 18;
+constexpr int32_t kHeaderlessRecordLines = 17;
+
+bool read_whole_line(int file, char (&line)[kLineSize]) {
+  return platform::read_line(file, line, kLineSize) && ends_with_line_end(line);
+}
+
+}  // namespace
+
+Layout layout_of(const char* first_line) {
+  return text_equal(first_line, kCollectionHeaderLine) ? Layout::kCurrent : Layout::kHeaderless;
+}
+
+int32_t record_count(int32_t size, Layout layout) {
+  return layout == Layout::kCurrent ? (size - kHeaderBytes) / kRecordBytes
+                                    : size / kHeaderlessRecordBytes;
+}
+
+int32_t count_after_append(int32_t size) { return (size - kHeaderBytes) / kRecordBytes + 1; }
+
+bool read_record(int file, const char* first_line, Layout layout, int32_t index,
+                 ColorRecord* record) {
+  // Lines to read after the first one to reach the record's data name line:
+  // the blank line after the header and the lines of every earlier record.
+  const int32_t skip = layout == Layout::kCurrent ? kRecordLines * index + 2
+                                                  : kHeaderlessRecordLines * index;
+  bool whole = true;
+  if (skip == 0) {
+    copy_text(record->data_name, first_line);
+    whole = ends_with_line_end(record->data_name);
+  }
+  for (int32_t i = 0; i < skip; ++i) {
+    whole = read_whole_line(file, record->data_name);
+    if (!whole && record->data_name[0] == '\0') return false;  // the file ended
+  }
+  record->palette_count = layout == Layout::kCurrent ? kPaletteLines : kPaletteLines - 1;
+  for (int i = 0; whole && i < record->palette_count; ++i) {
+    whole = read_whole_line(file, record->palette[i]);
+  }
+  return whole && read_whole_line(file, record->attribute);
+}
+
+void write_record(int file, const ColorFileLines& lines, bool with_header) {
+  if (with_header) {
+    platform::write_text(file, kCollectionHeaderLine);
+    platform::write_text(file, "\n");
+  }
+  platform::write_text(file, lines.line[kDataNameLine]);
+  for (int i = 0; i < kDataNameLine; ++i) platform::write_text(file, lines.line[i]);
+  platform::write_text(file, "\n");
+}

@@ -1,0 +1,62 @@
+// Color directory lookup through the KR_HUE line of Kairo's data file.
+#include "colordata/directory_lookup.h"
+
+#include "cli/console.h"
+#include "cli/program_state.h"
+#include "cli/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kDataFileName[] = "KR_DATA.DAT";
+constexpr char kKey[] = "KR_HUE";
+constexpr int kKeyLength = 6;
+constexpr int kDirectoryTextStart = 11;  // bytes 7 to 11 are skipped
+constexpr int kPieceSize = 128;          // pieces of at most 127 bytes
+
+// Length of the piece without its line end (CR LF, a bare LF, or none when
+// the piece ends the file).
+int length_before_line_end(const char* piece) {
+  int length = text_length(piece);
+  if (length > 0 && piece[length - 1] == '\n') {
+    --length;
+    if (length > 0 && piece[length - 1] == '\r') --length;
+  }
+  return length;
+}
+
+}  // namespace
+
+void look_up_color_directory() {
+  int file = -1;
+  if (platform::open_file(kDataFileName, platform::kReadBinary, &file) != platform::kOpened) {
+    fail(kNoDataFile);
+  }
+  char piece[kPieceSize];
+  bool found = false;
+  while (!found && platform::read_line(file, piece, kPieceSize)) {
+    found = starts_with(piece, kKey, kKeyLength);
+  }
+  platform::close_file(file);
+  if (!found) fail(kNoKeyLine);
+
+  const int end = length_before_line_end(piece);
+  const int text_size = end - kDirectoryTextStart;
+  // A piece of 127 bytes without a line end is a line longer than a piece
+  // holds; its directory text is over the limit and is refused here too.
+  if (text_size < 0 || text_size > kMaxDirectoryText) fail(kNoKeyLine);
+  state.path[0] = '\0';
+  append_bytes(state.path, kPathSize, piece + kDirectoryTextStart, text_size);
+}
+
+bool take_color_directory(const char* directory) {
+  if (text_length(directory) > kMaxDirectoryText) return false;
+  return copy_text(state.path, directory);
+}
+
+void build_paths() {
+  // Both fit: the directory text is at most 114 characters.
+  append_text(state.path, "\\");
+  copy_text(state.color_file_path, state.path);
+  append_text(state.color_file_path, "KR_COLOR.DAT");
+}

@@ -1,0 +1,58 @@
+// Divine-will mode: a freshly drawn color set, named after the local date
+// and time.
+#include "cli/console.h"
+#include "cli/program_state.h"
+#include "cli/text.h"
+#include "cli/texts.h"
+#include "colordata/color_file.h"
+#include "modes/modes.h"
+#include "modes/random_draw.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kPaletteValues = 16;    // palette values 0..15
+constexpr int kAttributeRange = 8;    // attribute values 0..7
+
+// "G_Color mm/dd hh:mm:ss " and a line end.
+void name_after_clock() {
+  platform::LocalTime now;
+  platform::local_time(&now);
+  char* name = state.data_name;
+  copy_text(name, kDataNameSize, "G_Color ");
+  const struct {
+    int value;
+    const char* after;
+  } fields[] = {{now.month, "/"}, {now.day, " "},    {now.hour, ":"},
+                {now.minute, ":"}, {now.second, " \n"}};
+  for (const auto& field : fields) {
+    append_two_digits(name, kDataNameSize, field.value);
+    append_text(name, kDataNameSize, field.after);
+  }
+}
+
+}  // namespace
+
+void run_divine_will_mode() {
+  copy_text(state.source_name, texts::kDivineWillSourceName);
+  name_after_clock();
+  seed_from_clock();
+  const int file = begin_color_file();
+
+  char line[kLineSize];
+  for (int i = 0; i < kPaletteLines; ++i) {
+    int values[3];
+    for (int& value : values) value = scaled_draw(kPaletteValues);
+    make_palette_line(line, values);
+    platform::write_text(file, line);
+  }
+  int attributes[kAttributeValues];
+  for (int& value : attributes) value = scaled_draw(kAttributeRange);
+  make_attribute_line(line, attributes);
+  platform::write_text(file, line);
+  platform::write_text(file, state.data_name);
+  platform::write_text(file, texts::kDivineWillSourceNameLine);
+  finish_color_file(file);
+
+  print_format(texts::kResultReport, state.source_name, state.data_name);
+}

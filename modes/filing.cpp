@@ -1,0 +1,141 @@
+// Filing mode: appends the divine-will color set of the color file to the
+// pending collection file GDmmdd_k.DAT, and makes that a .COL file once it
+// holds eight records.
+#include "cli/console.h"
+#include "cli/program_state.h"
+#include "cli/text.h"
+#include "cli/texts.h"
+#include "colordata/collection.h"
+#include "colordata/color_file.h"
+#include "colordata/temp_file.h"
+#include "modes/modes.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kRecordsPerCollection = 8;
+constexpr int kNamesPerDay = 10;  // digits 0..9
+// Another run may rename or create the pending file between our search and
+// our open; the search is then made again, a few times at most.
+constexpr int kAttempts = 5;
+
+// Sets the source name (and the path buffer after the color directory) to
+// the pending file; true when it exists, false when it is a new name.
+bool choose_pending_file() {
+  state.path[color_directory_length()] = '\0';
+  char pattern[kPathSize];
+  copy_text(pattern, state.path);
+  append_text(pattern, "GD????_?.DAT");
+  platform::FindRecord found;
+  const bool existing = platform::find_first(pattern, &found);
+  if (existing) {
+    copy_text(state.source_name, found.name);
+  } else {
+    platform::LocalTime now;
+    platform::local_time(&now);
+    copy_text(state.source_name, "GD");
+    append_two_digits(state.source_name, kSourceNameSize, now.month);
+    append_two_digits(state.source_name, kSourceNameSize, now.day);
+    append_text(state.source_name, "_");
+    copy_text(pattern, state.path);
+    append_text(pattern, state.source_name);
+    append_text(pattern, "*.*");
+    int taken = 0;
+    if (platform::find_first(pattern, &found)) {
+      do ++taken;
+      while (platform::find_next(&found));
+    }
+    if (taken >= kNamesPerDay) {
+      append_text(state.source_name, "n.COL");
+      fail(kNoMorePendingNames);
+    }
+    const char digit[2] = {static_cast<char>('0' + taken), '\0'};
+    append_text(state.source_name, digit);
+    append_text(state.source_name, ".DAT");
+  }
+  append_text(state.path, state.source_name);
+  return existing;
+}
+
+[[noreturn]] void fail_to_write_pending() {
+  copy_text(state.unwritten_name, state.source_name);
+  fail(kWriteFailed);
+}
+
+// Appends the record to the existing pending file; its record count after
+// that, or 0 when the file is gone (renamed by another run meanwhile).
+int32_t append_to_pending(const ColorFileLines& lines) {
+  int file = -1;
+  const platform::OpenStatus status = platform::open_file(state.path, platform::kAppendText, &file);
+  if (status == platform::kMissing) return 0;
+  if (status != platform::kOpened) fail(kCannotOpenCollection);
+  const int32_t size_before = platform::file_size(file);
+  write_record(file, lines, false);
+  if (!platform::flush_file(file)) {
+    platform::truncate_file(file, size_before);
+    platform::close_file(file);
+    fail_to_write_pending();
+  }
+  if (!platform::close_file(file)) {
+    if (platform::open_file(state.path, platform::kAppendText, &file) == platform::kOpened) {
+      platform::truncate_file(file, size_before);
+      platform::close_file(file);
+    }
+    fail_to_write_pending();
+  }
+  return count_after_append(size_before);
+}
+
+// Writes a new pending file whole under a temporary name, then gives it its
+// name. Returns 1, or 0 when another run has just made a file of that name.
+int32_t create_pending(const ColorFileLines& lines) {
+  char temp_path[kPathSize];
+  int file = -1;
+  if (create_temp_file(temp_path, &file) != platform::kOpened) fail(kCannotOpenCollection);
+  write_record(file, lines, true);
+  const bool written = platform::close_file(file);
+  if (written && platform::rename_file(temp_path, state.path)) return 1;
+  platform::remove_file(temp_path);
+  if (written && platform::open_file(state.path, platform::kReadBinary, &file) == platform::kOpened) {
+    platform::close_file(file);
+    return 0;
+  }
+  fail_to_write_pending();
+}
+
+void rename_to_collection() {
+  char new_path[kPathSize];
+  copy_text(new_path, state.path);
+  copy_text(state.new_name, state.source_name);
+  // Both names end in ".DAT": the extension becomes COL.
+  copy_text(new_path + text_length(new_path) - 3, 4, "COL");
+  copy_text(state.new_name + text_length(state.new_name) - 3, 4, "COL");
+  if (!platform::rename_file(state.path, new_path)) fail(kRenameFailed);
+  print_format(texts::kRenameReport, state.source_name, state.new_name);
+}
+
+}  // namespace
+
+void run_filing_mode() {
+  bool existing = choose_pending_file();
+  static ColorFileLines lines;  // kept off the small DOS stack
+  read_color_file(&lines);
+  if (!holds_divine_will_set(lines)) fail(kNotDivineWill);
+
+  int32_t count = 0;
+  for (int attempt = 0; count == 0; ++attempt) {
+    if (attempt > 0) existing = choose_pending_file();
+    count = existing ? append_to_pending(lines) : create_pending(lines);
+    if (count == 0 && attempt + 1 == kAttempts) fail(kCannotOpenCollection);
+  }
+
+  // The data name without its last two characters (a space and the line end).
+  const char* name_line = lines.line[kDataNameLine];
+  const int name_length = text_length(name_line) - 2;
+  state.data_name[0] = '\0';
+  if (name_length > 0) append_bytes(state.data_name, kDataNameSize, name_line, name_length);
+
+  print_format(texts::kFilingReport, state.data_name, state.source_name, state.source_name,
+               static_cast<int>(count));
+  if (count >= kRecordsPerCollection) rename_to_collection();
+}
