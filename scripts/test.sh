@@ -1,0 +1,18 @@
+#!/bin/sh
+# Builds everything and runs every test: the normal build (unit tests,
+# end-to-end scenarios, the DOS program in DOSBox, short fuzz runs), then the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$top/scripts/install-deps.sh"
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$top/build" -j "$jobs"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKR_BUILD_DOS=OFF \
+  -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
+cmake --build "$top/build-sanitize" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
