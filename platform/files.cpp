@@ -1,0 +1,167 @@
+// The buffered text layer over each backend's raw byte services: text and
+// binary reads, CR LF on writing, and the small table of open files.
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// A whole collection record with its header (255 bytes on disk) fits in one
+// write buffer, so it reaches the backend in one write at close and appends
+// of overlapping runs cannot interleave.
+constexpr int32_t kBufferSize = 512;
+constexpr char kCtrlZ = 26;
+
+struct Slot {
+  bool open;
+  OpenMode mode;
+  bool at_end;  // reading: nothing more will be delivered
+  bool failed;  // writing: a write failed; stays set until close
+  int handle;
+  int32_t read_pos;
+  int32_t read_len;
+  int32_t write_len;
+  char read_buffer[kBufferSize];
+  char write_buffer[kBufferSize];
+};
+
+Slot slots[kMaxOpenFiles];
+
+Slot* slot_of(int file) {
+  if (file < 0 || file >= kMaxOpenFiles || !slots[file].open) return nullptr;
+  return &slots[file];
+}
+
+bool is_reading(const Slot* slot) {
+  return slot->mode == kReadText || slot->mode == kReadBinary;
+}
+
+// Hands the buffered bytes to the backend; a failure sticks to the slot.
+bool write_out(Slot* slot) {
+  if (slot->write_len > 0 && !slot->failed &&
+      !backend::write(slot->handle, slot->write_buffer, slot->write_len)) {
+    slot->failed = true;
+  }
+  slot->write_len = 0;
+  return !slot->failed;
+}
+
+// Puts `count` (1 or 2) bytes into the write buffer, writing it out first
+// when they would not fit, so a CR LF pair never straddles two writes.
+void put_bytes(Slot* slot, const char* bytes, int32_t count) {
+  if (slot->write_len + count > kBufferSize) write_out(slot);
+  for (int32_t i = 0; i < count; ++i) slot->write_buffer[slot->write_len++] = bytes[i];
+}
+
+// The next raw byte of a reading slot, or -1 at the end (a failed read is
+// the end too).
+int next_byte(Slot* slot) {
+  if (slot->read_pos >= slot->read_len) {
+    int32_t got = backend::read(slot->handle, slot->read_buffer, kBufferSize);
+    if (got <= 0) return -1;
+    slot->read_pos = 0;
+    slot->read_len = got;
+  }
+  return static_cast<unsigned char>(slot->read_buffer[slot->read_pos++]);
+}
+
+}  // namespace
+
+OpenStatus open_file(const char* path, OpenMode mode, int* file) {
+  if (path == nullptr || file == nullptr) return kRefused;
+  int free_slot = -1;
+  for (int i = 0; i < kMaxOpenFiles && free_slot < 0; ++i) {
+    if (!slots[i].open) free_slot = i;
+  }
+  if (free_slot < 0) return kRefused;
+  OpenStatus status = kRefused;
+  int handle = backend::open(path, mode, &status);
+  if (handle < 0) return status == kOpened ? kRefused : status;
+  Slot* slot = &slots[free_slot];
+  slot->open = true;
+  slot->mode = mode;
+  slot->at_end = false;
+  slot->failed = false;
+  slot->handle = handle;
+  slot->read_pos = 0;
+  slot->read_len = 0;
+  slot->write_len = 0;
+  *file = free_slot;
+  return kOpened;
+}
+
+bool read_line(int file, char* buffer, int limit) {
+  if (buffer == nullptr || limit <= 0) return false;
+  buffer[0] = '\0';
+  Slot* slot = slot_of(file);
+  if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
+  bool text = slot->mode == kReadText;
+  int count = 0;
+  while (count < limit - 1) {
+    int byte = next_byte(slot);
+    if (byte < 0 || (text && byte == kCtrlZ)) {
+      slot->at_end = true;
+      break;
+    }
+    if (text && byte == '\r') continue;
+    buffer[count++] = static_cast<char>(byte);
+    if (byte == '\n') break;
+  }
+  buffer[count] = '\0';
+  return count > 0;
+}
+
+bool write_text(int file, const char* text) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr || is_reading(slot) || text == nullptr) return false;
+  for (const char* p = text; *p != '\0' && !slot->failed; ++p) {
+    if (*p == '\n') {
+      put_bytes(slot, "\r\n", 2);
+    } else {
+      put_bytes(slot, p, 1);
+    }
+  }
+  return !slot->failed;
+}
+
+bool flush_file(int file) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr) return false;
+  if (is_reading(slot)) return true;
+  return write_out(slot);
+}
+
+int32_t file_size(int file) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr) return -1;
+  return backend::size(slot->handle);
+}
+
+bool truncate_file(int file, int32_t size) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr || is_reading(slot) || size < 0) return false;
+  slot->write_len = 0;
+  return backend::truncate(slot->handle, size);
+}
+
+bool close_file(int file) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr) return false;
+  bool written = is_reading(slot) || write_out(slot);
+  bool closed = backend::close(slot->handle);
+  slot->open = false;
+  return written && closed;
+}
+
+void close_all_files() {
+  for (int i = 0; i < kMaxOpenFiles; ++i) {
+    if (slots[i].open) close_file(i);
+  }
+}
+
+void exit_program(int status) {
+  close_all_files();
+  backend::exit(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+// Directory search: the 8.3-named regular files of one directory that match
+// a DOS wildcard, in ascending order of their uppercased names.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/wildcard.h"
+
+namespace {
+
+struct Found {
+  std::string key;  // the name, ASCII letters uppercased
+  std::string name;
+  int32_t size;
+};
+
+// The one search's listing; each FindRecord carries the search it belongs
+// to and its position.
+std::vector<Found> listing;
+uint32_t search_number = 0;
+
+struct Position {
+  uint32_t search;
+  uint32_t next;
+};
+static_assert(sizeof(Position) <= sizeof(platform::FindRecord::backend), "search state fits");
+
+std::string uppercased(const char* name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
+void list_directory(const std::string& directory, const char* wildcard) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (!posix::is_dos_8_3_name(entry->d_name) ||
+        !posix::dos_wildcard_match(wildcard, entry->d_name)) {
+      continue;
+    }
+    struct stat info;
+    if (fstatat(dir_fd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > INT32_MAX) {
+      continue;
+    }
+    listing.push_back(
+        Found{uppercased(entry->d_name), entry->d_name, static_cast<int32_t>(info.st_size)});
+  }
+  closedir(dir);
+  std::sort(listing.begin(), listing.end(), [](const Found& a, const Found& b) {
+    return a.key != b.key ? a.key < b.key : a.name < b.name;
+  });
+}
+
+// Fills `record` from the listing at `index`; false past its end.
+bool report(platform::FindRecord* record, uint32_t index) {
+  if (index >= listing.size()) return false;
+  const Found& found = listing[index];
+  size_t length = std::min(found.name.size(), sizeof(record->name) - 1);
+  memcpy(record->name, found.name.data(), length);
+  record->name[length] = '\0';
+  record->size = found.size;
+  const Position position{search_number, index + 1};
+  memcpy(record->backend, &position, sizeof(position));
+  return true;
+}
+
+}  // namespace
+
+namespace platform {
+
+bool find_first(const char* pattern, FindRecord* record) {
+  ++search_number;
+  listing.clear();
+  const std::string path = posix::slashed(pattern);
+  const size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string wildcard = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (directory.empty()) {
+    list_directory(".", wildcard.c_str());
+  } else {
+    const posix::HostPath host = posix::resolve(directory.c_str());
+    if (host.found) list_directory(host.path, wildcard.c_str());
+  }
+  return report(record, 0);
+}
+
+bool find_next(FindRecord* record) {
+  Position position;
+  memcpy(&position, record->backend, sizeof(position));
+  if (position.search != search_number) return false;
+  return report(record, position.next);
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// DOS paths to host paths, with case-blind name lookup.
+#include "platform/posix/host_path.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace posix {
+namespace {
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The entry of `directory` that equals `name` but for ASCII letter case; of
+// several, the first in byte order. Empty when there is none.
+std::string find_ignoring_case(const std::string& directory, const std::string& name) {
+  std::string best;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return best;
+  while (const dirent* entry = readdir(dir)) {
+    if (same_name_ignoring_case(entry->d_name, name.c_str()) &&
+        (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)) {
+      best = entry->d_name;
+    }
+  }
+  closedir(dir);
+  return best;
+}
+
+}  // namespace
+
+std::string slashed(const char* dos_path) {
+  std::string path(dos_path);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+bool same_name_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (upper(*a) != upper(*b)) return false;
+  }
+  return *a == *b;
+}
+
+HostPath resolve(const char* dos_path) {
+  const std::string path = slashed(dos_path);
+  HostPath result{std::string(), !path.empty()};
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    if (!component.empty() && result.found) {
+      const std::string spelled = result.path + component;
+      struct stat info;
+      if (fstatat(AT_FDCWD, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        result.path = spelled;
+      } else {
+        std::string match;
+        if (errno == ENOENT) {
+          match =
+              find_ignoring_case(result.path.empty() ? std::string(".") : result.path, component);
+        }
+        if (match.empty()) {
+          result.found = false;
+          result.path = spelled;
+        } else {
+          result.path += match;
+        }
+      }
+    } else {
+      result.path += component;
+    }
+    if (end == path.size()) break;
+    result.path += '/';
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace posix

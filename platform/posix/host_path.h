@@ -1,0 +1,26 @@
+// How a DOS path names a file on a POSIX host: backslashes become slashes,
+// and names are found regardless of ASCII letter case.
+#pragma once
+
+#include <string>
+
+namespace posix {
+
+struct HostPath {
+  std::string path;  // the host path, spelled as found on disk where found
+  bool found;        // every component exists, in some letter case
+};
+
+// Turns every backslash into '/'; nothing else is rewritten.
+std::string slashed(const char* dos_path);
+
+// True when the ASCII-uppercased forms of `a` and `b` are equal.
+bool same_name_ignoring_case(const char* a, const char* b);
+
+// Resolves `dos_path` component by component. A component that does not
+// exist as spelled is looked up without regard to ASCII letter case in its
+// directory and takes the spelling found there; from the first one that
+// cannot be found on, the components keep the program's spelling.
+HostPath resolve(const char* dos_path);
+
+}  // namespace posix

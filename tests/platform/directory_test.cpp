@@ -1,0 +1,116 @@
+// Directory search on the POSIX backend: which entries are listed, in what
+// order, with what sizes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Listing = std::vector<std::pair<std::string, int32_t>>;
+
+class Search : public TempDirTest {
+ protected:
+  Listing search(const std::string& pattern) {
+    Listing found;
+    platform::FindRecord record;
+    for (bool more = platform::find_first(pattern.c_str(), &record); more && found.size() < 1000;
+         more = platform::find_next(&record)) {
+      found.emplace_back(record.name, record.size);
+    }
+    return found;
+  }
+};
+
+TEST_F(Search, ListsMatchingRegularFilesByUppercasedName) {
+  make_dir("Colors");
+  write_file("Colors/b.col", "bb");
+  write_file("Colors/A.COL", "a");
+  write_file("Colors/C.col", "cccc");
+  write_file("Colors/_.COL", "");             // '_' sorts after the letters
+  write_file("Colors/2.COL", "22222");        // digits before them
+  write_file("Colors/RO.COL", "ro", 0444);    // read-only files are listed
+  write_file("Colors/TOOLONGNAME.COL", "x");  // not an 8.3 name
+  write_file("Colors/TWO.DOTS.COL", "x");     // nor this
+  write_file("Colors/SP ACE.COL", "x");       // nor this
+  write_file("Colors/A.COLR", "x");           // four-character extension
+  write_file("Colors/KR_COLOR.DAT", "x");     // another extension
+  make_dir("Colors/SUB.COL");                 // a directory
+  write_file("Colors/target.txt", "linked");
+  ASSERT_EQ(symlink("target.txt", host("Colors/LINK.COL").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", host("Colors/DANGLE.COL").c_str()), 0);
+  ASSERT_EQ(symlink("SUB.COL", host("Colors/DIRLINK.COL").c_str()), 0);
+  ASSERT_EQ(mkfifo(host("Colors/FIFO.COL").c_str(), 0644), 0);
+
+  const Listing expected = {{"2.COL", 5},    {"A.COL", 1},  {"b.col", 2}, {"C.col", 4},
+                            {"LINK.COL", 6}, {"RO.COL", 2}, {"_.COL", 0}};
+  EXPECT_EQ(search(dos("Colors/*.COL")), expected);
+  // Pattern and directory in other letter case find the same.
+  EXPECT_EQ(search(dos("COLORS/*.col")), expected);
+}
+
+TEST_F(Search, PendingCollectionPatterns) {
+  for (const char* name : {"GD0314_1.DAT", "GD0314_.DAT", "gd0314_2.dat", "GD314_3.DAT",
+                           "GD0314_3.COL", "GD0314_12.DAT", "GD0315_1.DAT", "GD0314_4"}) {
+    write_file(name, "x");
+  }
+  EXPECT_EQ(
+      search(dos("GD????_?.DAT")),
+      (Listing{{"GD0314_.DAT", 1}, {"GD0314_1.DAT", 1}, {"gd0314_2.dat", 1}, {"GD0315_1.DAT", 1}}));
+  EXPECT_EQ(search(dos("GD0314_*.*")), (Listing{{"GD0314_.DAT", 1},
+                                                {"GD0314_1.DAT", 1},
+                                                {"gd0314_2.dat", 1},
+                                                {"GD0314_3.COL", 1},
+                                                {"GD0314_4", 1}}));
+}
+
+TEST_F(Search, NothingFound) {
+  write_file("A.DAT", "x");
+  EXPECT_EQ(search(dos("*.COL")), Listing{});
+  EXPECT_EQ(search(dos("NODIR/*.*")), Listing{});
+  EXPECT_EQ(search(dos("A.DAT/*.*")), Listing{});
+  // An empty name pattern matches no name.
+  EXPECT_EQ(search(dos("")), Listing{});
+}
+
+TEST_F(Search, RelativePatternsSearchTheCurrentDirectory) {
+  make_dir("Sub");
+  write_file("Sub/KR_COLOR.DAT", "abc");
+  write_file("HERE.COL", "x");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const Listing here = search("*.COL");
+  const Listing below = search("SUB\\KR_COLOR.DAT");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(here, (Listing{{"HERE.COL", 1}}));
+  EXPECT_EQ(below, (Listing{{"KR_COLOR.DAT", 3}}));
+}
+
+TEST_F(Search, SizesUpToTheLargestSignedCount) {
+  const off_t largest = 0x7FFFFFFF;
+  for (const auto& row :
+       {std::make_pair("FITS.COL", largest), std::make_pair("BIG.COL", largest + 1)}) {
+    write_file(row.first, "");
+    ASSERT_EQ(truncate(host(row.first).c_str(), row.second), 0);
+  }
+  EXPECT_EQ(search(dos("*.COL")), (Listing{{"FITS.COL", 0x7FFFFFFF}}));
+}
+
+TEST_F(Search, ANewSearchEndsTheOldOne) {
+  write_file("A.COL", "x");
+  write_file("B.COL", "x");
+  platform::FindRecord first;
+  ASSERT_TRUE(platform::find_first(dos("*.COL").c_str(), &first));
+  platform::FindRecord second;
+  ASSERT_TRUE(platform::find_first(dos("B.COL").c_str(), &second));
+  EXPECT_FALSE(platform::find_next(&first));
+  EXPECT_FALSE(platform::find_next(&second));
+}
+
+}  // namespace
