@@ -1,0 +1,228 @@
+// SVCTEST.EXE, test-only: exercises each DOS service of the platform layer
+// inside DOSBox. The first word picks a group; FILES checks itself and
+// prints PASS/FAIL lines, the others print what the host test compares
+// (clock values, words, console bytes, files left behind, exit status).
+#include "cli/entry.h"
+#include "platform/dos/intcall.h"
+#include "tests/dos/dos_test_io.h"
+
+using dos_test::same;
+using dos_test::say;
+using platform::FindRecord;
+
+namespace {
+
+bool all_passed = true;
+
+void check(const char* name, bool ok) {
+  say(ok ? "PASS " : "FAIL ");
+  say(name);
+  say("\n");
+  if (!ok) all_passed = false;
+}
+
+platform::OpenStatus open_status(const char* path, platform::OpenMode mode) {
+  int file = -1;
+  platform::OpenStatus status = platform::open_file(path, mode, &file);
+  if (status == platform::kOpened) platform::close_file(file);
+  return status;
+}
+
+// The whole file read through the text layer in `mode`, or "(missing)".
+const char* contents(const char* path, platform::OpenMode mode) {
+  static char all[256];
+  int file = -1;
+  if (platform::open_file(path, mode, &file) != platform::kOpened) return "(missing)";
+  int used = 0;
+  char line[64];
+  while (platform::read_line(file, line, sizeof(line))) {
+    for (int i = 0; line[i] != '\0' && used < static_cast<int>(sizeof(all)) - 1; ++i) {
+      all[used++] = line[i];
+    }
+  }
+  all[used] = '\0';
+  platform::close_file(file);
+  return all;
+}
+
+bool write_file(const char* path, platform::OpenMode mode, const char* text) {
+  int file = -1;
+  if (platform::open_file(path, mode, &file) != platform::kOpened) return false;
+  bool written = platform::write_text(file, text);
+  return platform::close_file(file) && written;
+}
+
+// True when `pattern` lists exactly the `count` names and sizes given.
+bool lists_exactly(const char* pattern, const char* const* names, const int32_t* sizes, int count) {
+  FindRecord record;
+  int found = 0;
+  bool seen[8] = {};
+  for (bool more = platform::find_first(pattern, &record); more;
+       more = platform::find_next(&record)) {
+    ++found;
+    bool known = false;
+    for (int i = 0; i < count; ++i) {
+      if (same(record.name, names[i]) && record.size == sizes[i] && !seen[i]) {
+        seen[i] = known = true;
+      }
+    }
+    if (!known) return false;
+  }
+  return found == count;
+}
+
+void check_search() {
+  static const char* const kDat[] = {"A.DAT", "B.DAT", "GD0314_3.DAT", "GD0314_.DAT",
+                                     "GD314_3.DAT"};
+  static const int32_t kDatSizes[] = {5, 10, 3, 2, 1};
+  check("search *.DAT: files only, names and sizes", lists_exactly("*.DAT", kDat, kDatSizes, 5));
+  static const char* const kPending[] = {"GD0314_3.DAT", "GD0314_.DAT"};
+  static const int32_t kPendingSizes[] = {3, 2};
+  check("search GD????_?.DAT", lists_exactly("GD????_?.DAT", kPending, kPendingSizes, 2));
+  static const char* const kBase[] = {"GD0314_3.DAT", "GD0314_3.COL"};
+  static const int32_t kBaseSizes[] = {3, 1};
+  check("search in lower case, any extension", lists_exactly("gd0314_3.*", kBase, kBaseSizes, 2));
+  check("search with no match", lists_exactly("*.XYZ", nullptr, nullptr, 0));
+  check("search in a missing directory", lists_exactly("NODIR\\*.DAT", nullptr, nullptr, 0));
+}
+
+void check_reading() {
+  check("text read drops CR, stops at Ctrl-Z",
+        same(contents("T.TXT", platform::kReadText), "one\ntwo"));
+  check("binary read keeps CR", same(contents("A.DAT", platform::kReadBinary), "abc\r\n"));
+  check("open missing file", open_status("NONE.DAT", platform::kReadText) == platform::kMissing);
+  check("open in missing directory",
+        open_status("NODIR\\A.DAT", platform::kReadBinary) == platform::kMissing);
+  check("open a device is refused", open_status("NUL", platform::kReadText) == platform::kRefused);
+}
+
+void check_writing() {
+  check("create new", write_file("NEW.TXT", platform::kCreateText, "x\ny\n"));
+  check("created text has CR LF", same(contents("NEW.TXT", platform::kReadBinary), "x\r\ny\r\n"));
+  check("create over existing name",
+        open_status("NEW.TXT", platform::kCreateText) == platform::kExists);
+  check("create in missing directory",
+        open_status("NODIR\\NEW.TXT", platform::kCreateText) == platform::kMissing);
+  int file = -1;
+  bool opened = platform::open_file("A.DAT", platform::kAppendText, &file) == platform::kOpened;
+  check("append: size right after opening", opened && platform::file_size(file) == 5);
+  bool written = opened && platform::write_text(file, "d\n");
+  check("append lands after the last byte",
+        opened && platform::close_file(file) && written &&
+            same(contents("A.DAT", platform::kReadBinary), "abc\r\nd\r\n"));
+  opened = platform::open_file("A.DAT", platform::kAppendText, &file) == platform::kOpened;
+  bool cut = opened && platform::truncate_file(file, 5) && platform::file_size(file) == 5;
+  written = opened && platform::write_text(file, "e\n");
+  check("truncate, then write at the new end",
+        opened && platform::close_file(file) && cut && written &&
+            same(contents("A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
+  check("append to missing file",
+        open_status("NONE.DAT", platform::kAppendText) == platform::kMissing);
+}
+
+void check_names() {
+  check("rename", platform::rename_file("NEW.TXT", "REN.TXT") &&
+                      open_status("NEW.TXT", platform::kReadText) == platform::kMissing &&
+                      same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
+  check("rename onto existing name fails, both kept",
+        !platform::rename_file("REN.TXT", "A.DAT") &&
+            same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n") &&
+            same(contents("A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
+  check("rename missing file fails", !platform::rename_file("NONE.DAT", "X.DAT"));
+  check("replace existing file",
+        platform::replace_file("REN.TXT", "B.DAT") &&
+            same(contents("B.DAT", platform::kReadBinary), "x\r\ny\r\n") &&
+            open_status("REN.TXT", platform::kReadText) == platform::kMissing);
+  check("replace onto a free name", write_file("Q.TXT", platform::kCreateText, "q\n") &&
+                                        platform::replace_file("Q.TXT", "Q2.TXT") &&
+                                        same(contents("Q2.TXT", platform::kReadText), "q\n"));
+  check("remove", platform::remove_file("B.DAT") &&
+                      open_status("B.DAT", platform::kReadText) == platform::kMissing);
+  check("remove missing file fails", !platform::remove_file("B.DAT"));
+  check("not read-only: normal file, directory, missing", !platform::is_read_only("A.DAT") &&
+                                                              !platform::is_read_only("D.DAT") &&
+                                                              !platform::is_read_only("NONE.DAT"));
+}
+
+void print_clock() {
+  platform::LocalTime now;
+  platform::local_time(&now);
+  uint8_t fields[] = {now.month, now.day, now.hour, now.minute, now.second};
+  for (uint8_t field : fields) {
+    dos_test::say_number(field);
+    say(" ");
+  }
+  dos_test::say_number(platform::calendar_time());
+  say("\n");
+}
+
+dos::Registers call(uint16_t ax) {
+  dos::Registers regs = {ax, 0, 0, 0, 0, 0, false};
+  dos::intcall(&regs);
+  return regs;
+}
+
+// Reads the clock, waits until the real clock (FAKECLK's pass-through, or
+// DOS itself when FAKECLK is absent) has moved on twice, more than a second,
+// and reads the clock again.
+void hold_clock() {
+  dos::Registers date = call(0x2A00), time = call(0x2C00);
+  uint16_t real = call(0x2CA5).dx;
+  int changes = 0;
+  for (uint32_t spins = 0; changes < 2 && spins < 50000000; ++spins) {
+    uint16_t now = call(0x2CA5).dx;
+    if ((now >> 8) != (real >> 8)) ++changes;
+    real = now;
+  }
+  if (changes < 2) {
+    say("REAL CLOCK STOPPED\n");
+    return;
+  }
+  dos::Registers date_after = call(0x2A00), time_after = call(0x2C00);
+  bool held = date.cx == date_after.cx && date.dx == date_after.dx && time.cx == time_after.cx &&
+              time.dx == time_after.dx;
+  say(held ? "SAME\n" : "MOVED\n");
+}
+
+}  // namespace
+
+void run_entry(int count, const char* const* words) {
+  const char* group = count > 0 ? words[0] : "";
+  if (same(group, "FILES")) {
+    check_search();
+    check_reading();
+    check_writing();
+    check_names();
+    say(all_passed ? "DONE\n" : "DONE WITH FAILURES\n");
+  } else if (same(group, "CLOCK")) {
+    print_clock();
+  } else if (same(group, "HOLD")) {
+    hold_clock();
+  } else if (same(group, "ARGS")) {
+    for (int i = 0; i < count; ++i) {
+      say("[");
+      say(words[i]);
+      say("]");
+    }
+    say("\n");
+  } else if (same(group, "EXIT") && count == 2) {
+    // Buffered text must reach the disk: exit closes open files.
+    int file = -1;
+    if (platform::open_file("EXIT.TXT", platform::kCreateText, &file) == platform::kOpened) {
+      platform::write_text(file, "z\n");
+    }
+    platform::exit_program(words[1][0] - '0');
+  } else if (same(group, "CONSOLE")) {
+    say("a\nb\n\n");
+    char line[200];
+    for (int i = 0; i < 127; ++i) line[i] = 'c';
+    line[127] = '\n';
+    line[128] = 'd';
+    line[129] = '\0';
+    say(line);
+    say("\n");
+  } else {
+    say("usage: SVCTEST FILES|CLOCK|HOLD|ARGS ...|EXIT n|CONSOLE\n");
+    platform::exit_program(2);
+  }
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Tests each DOS service of the platform layer in one DOSBox session:
+SVCTEST.EXE runs every group, and the results are judged here.
+
+  python3 tests/dos/test_services.py --tools build/tests/dos
+"""
+
+import argparse
+import calendar
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import dosbox_session  # noqa: E402
+
+TOOLS_DIR = ""
+
+# Fixtures of the FILES group: D.DAT is a directory, which attribute 0 must
+# not list; the GD names sort out the wildcard rules.
+FIXTURES = {
+    "A.DAT": b"abc\r\n",
+    "B.DAT": b"0123456789",
+    "T.TXT": b"one\r\ntwo\x1athree",
+    "GD0314_3.DAT": b"xyz",
+    "GD0314_.DAT": b"xy",
+    "GD314_3.DAT": b"x",
+    "GD0314_3.COL": b"x",
+}
+
+# What the FILES group must leave: A.DAT appended to and cut back, B.DAT
+# replaced and then removed, NEW.TXT renamed away, Q.TXT put in Q2.TXT's place.
+AFTER_FILES = dict(FIXTURES, **{"A.DAT": b"abc\r\ne\r\n", "Q2.TXT": b"q\r\n"})
+del AFTER_FILES["B.DAT"]
+
+CLOCKS = ["1980-01-01 00:00:00", "2000-02-29 12:34:56", "2024-02-29 23:59:58",
+          "2024-03-01 00:00:00", "2038-01-19 03:14:08", "2099-12-31 23:59:59"]
+
+
+def clock_line(now: str) -> bytes:
+    t = time.strptime(now, "%Y-%m-%d %H:%M:%S")
+    epoch = calendar.timegm(t)
+    return f"{t.tm_mon} {t.tm_mday} {t.tm_hour} {t.tm_min} {t.tm_sec} {epoch}\r\n".encode()
+
+
+class DosServices(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.TemporaryDirectory(prefix="kr_svc_")
+        root = cls.temp.name
+        cls.disk = os.path.join(root, "c")
+        cls.tools = os.path.join(root, "d")
+        cls.out = os.path.join(cls.tools, "O")
+        fixtures = os.path.join(cls.disk, "SVC")
+        os.makedirs(os.path.join(fixtures, "D.DAT"))
+        os.makedirs(cls.out)
+        for name, content in FIXTURES.items():
+            with open(os.path.join(fixtures, name), "wb") as f:
+                f.write(content)
+        for tool in ("SVCTEST.EXE", "SETCLK.EXE", "FAKECLK.COM"):
+            with open(os.path.join(TOOLS_DIR, tool), "rb") as f, \
+                    open(os.path.join(cls.tools, tool), "wb") as g:
+                g.write(f.read())
+        lines = [
+            "D:\\SVCTEST.EXE CONSOLE >D:\\O\\CNSL.OUT",
+            "D:\\SVCTEST.EXE ARGS  /a   b\tc%%d >D:\\O\\ARGS.OUT",
+            # Before FAKECLK the clock ticks: the frozen-clock check must see it.
+            "D:\\SVCTEST.EXE HOLD >D:\\O\\HOLD1.OUT",
+            "D:\\FAKECLK.COM",
+        ]
+        for number, now in enumerate(CLOCKS):
+            lines += [f"D:\\SETCLK.EXE {now} >D:\\O\\SET{number}.OUT",
+                      f"D:\\SVCTEST.EXE CLOCK >D:\\O\\CLOCK{number}.OUT"]
+        lines += [
+            "D:\\SVCTEST.EXE HOLD >D:\\O\\HOLD2.OUT",
+            "C:",
+            "CD \\SVC",
+            "D:\\SVCTEST.EXE FILES >D:\\O\\FILES.OUT",
+            "D:\\SVCTEST.EXE EXIT 1 >D:\\O\\EXIT1.OUT",
+            *dosbox_session.record_status("EXIT1", "D:\\O\\EXIT1.ST"),
+            "COPY EXIT.TXT D:\\O\\EXIT1.TXT >NUL",
+            "DEL EXIT.TXT",
+            "D:\\SVCTEST.EXE EXIT 0 >D:\\O\\EXIT0.OUT",
+            *dosbox_session.record_status("EXIT0", "D:\\O\\EXIT0.ST"),
+        ]
+        dosbox_session.write_batch(os.path.join(cls.tools, "RUN.BAT"), lines)
+        started = time.monotonic()
+        dosbox_session.run_batch({"C": cls.disk, "D": cls.tools}, "D:\\RUN.BAT", timeout=120)
+        print(f"DOSBox session: {time.monotonic() - started:.1f} s", file=sys.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def output(self, name: str) -> bytes:
+        path = os.path.join(self.out, name)
+        self.assertTrue(os.path.exists(path), f"{name} was not written")
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_console_turns_each_line_feed_into_cr_lf(self):
+        # 127 characters, then a line end that falls on the output chunk's edge.
+        self.assertEqual(self.output("CNSL.OUT"), b"a\r\nb\r\n\r\n" + b"c" * 127 + b"\r\nd\r\n")
+
+    def test_command_tail_is_split_at_blanks(self):
+        self.assertEqual(self.output("ARGS.OUT"), b"[ARGS][/a][b][c%d]\r\n")
+
+    def test_clock_reads_as_set_and_calendar_time_is_utc_reckoning(self):
+        for number, now in enumerate(CLOCKS):
+            with self.subTest(now=now):
+                self.assertEqual(self.output(f"SET{number}.OUT"), b"")
+                self.assertEqual(self.output(f"CLOCK{number}.OUT"), clock_line(now))
+
+    def test_clock_stands_still_only_with_fakeclk(self):
+        self.assertEqual(self.output("HOLD1.OUT"), b"MOVED\r\n")
+        self.assertEqual(self.output("HOLD2.OUT"), b"SAME\r\n")
+
+    def test_file_services(self):
+        report = self.output("FILES.OUT").decode("ascii")
+        failures = [line for line in report.splitlines() if not line.startswith("PASS ")]
+        self.assertEqual(failures, ["DONE"], report)
+
+    def test_file_services_leave_the_disk_as_dos_reported(self):
+        fixtures = os.path.join(self.disk, "SVC")
+        tree = {}
+        for name in os.listdir(fixtures):
+            path = os.path.join(fixtures, name)
+            if os.path.isfile(path) and name != "EXIT.TXT":
+                with open(path, "rb") as f:
+                    tree[name] = f.read()
+        self.assertEqual(tree, AFTER_FILES)
+
+    def test_exit_status_and_exit_closes_open_files(self):
+        self.assertEqual(self.output("EXIT1.ST"), b"S1\r\n")
+        self.assertEqual(self.output("EXIT0.ST"), b"S0\r\n")
+        self.assertEqual(self.output("EXIT1.TXT"), b"z\r\n")
+        with open(os.path.join(self.disk, "SVC", "EXIT.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"z\r\n")
+
+
+def main() -> int:
+    global TOOLS_DIR
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tools", required=True, help="where SVCTEST.EXE and the clock tools are")
+    options, rest = parser.parse_known_args()
+    TOOLS_DIR = options.tools
+    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
