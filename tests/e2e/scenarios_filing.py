@@ -1,0 +1,190 @@
+"""Filing mode (/FN, /FS): the generated color set in KR_COLOR.DAT appended
+to the pending collection file GDmmdd_k.DAT, which becomes GDmmdd_k.COL at
+eight records or more.
+
+Every run here files on 14 March.  Record counts are written out as numbers;
+a pending file of n records written by filing is 28 + 227 n bytes.
+"""
+
+from harness import (HEADER, OLD_COLOR, TITLE, Scenario, chain, collection, crlf, divine_file,
+                     divine_lines, divine_report, epoch_of, error, filing_report, name23,
+                     pending_file, random_select, record, record_of_color, rename_report,
+                     text_pieces)
+
+NOW = "2024-03-14 12:00:00"
+COLOR = "COLOR/KR_COLOR.DAT"
+GENERATED = divine_file("2024-03-13 22:10:05")  # made the evening before
+
+
+def colors(count, day="13"):
+    """Generated color files of `count` earlier runs."""
+    return [divine_file(f"2024-03-{day} 20:{k:02d}:{(k * 13) % 60:02d}") for k in range(count)]
+
+
+def data_name(color):
+    return text_pieces(color)[16][:-2].decode()
+
+
+def filed(name, files, pending, count, before=None, color=GENERATED, renamed=False,
+          refused=False, header=False, posix_only=None, **more):
+    """A filing run: `pending` is the file the record goes to, `before` its
+    content before the run (None: the run creates it)."""
+    base = crlf([HEADER, ""]) if before is None else before
+    content = base + record_of_color(color)
+    fixture = {COLOR: color}
+    fixture.update(files)
+    if before is not None:
+        fixture["COLOR/" + pending] = before
+    new_name = pending[:-3] + "COL"
+    stdout = (TITLE if header else b"") + filing_report(data_name(color), pending, count)
+    if renamed:
+        stdout += rename_report(pending, new_name)
+        expect = {"COLOR/" + pending: None, "COLOR/" + new_name: content}
+    else:
+        expect = {"COLOR/" + pending: content}
+    if refused:
+        stdout += error(12, pending, new_name)
+    return Scenario(name=name, args=["/FN" if header else "/FS", "COLOR"], now=NOW, files=fixture,
+                    expect_stdout=stdout, expect_status=1 if refused else 0, expect_files=expect,
+                    posix_only=posix_only, **more)
+
+
+def refused(name, files, stdout, args=("/FS", "COLOR"), posix_only=None, **more):
+    return Scenario(name=name, args=list(args), now=NOW, files=files, expect_stdout=stdout,
+                    expect_status=1, posix_only=posix_only, **more)
+
+
+TEN_COL = {f"COLOR/GD0314_{k}.COL": pending_file(colors(8)) for k in range(10)}
+SOME_COL = collection([record(name23("Someone else's colors"), 5)])
+
+
+# From the first record to the rename at eight, then the next file: each
+# /GS makes the color set that the following /FS files.
+def _filing_days():
+    steps = []
+    made = []
+    for k in range(1, 10):
+        now = f"2024-03-14 21:{k:02d}:{(k * 7) % 60:02d}"
+        color = divine_file(now)
+        steps.append(dict(label=f"/GS at {now}", args=["/GS", "COLOR"], now=now,
+                          expect_stdout=divine_report(now), expect_files={COLOR: color}))
+        if k <= 8:
+            made.append(color)
+            stdout = filing_report(data_name(color), "GD0314_0.DAT", k)
+            expect = {"COLOR/GD0314_0.DAT": pending_file(made)}
+            if k == 8:
+                stdout += rename_report("GD0314_0.DAT", "GD0314_0.COL")
+                expect = {"COLOR/GD0314_0.DAT": None, "COLOR/GD0314_0.COL": pending_file(made)}
+        else:
+            stdout = filing_report(data_name(color), "GD0314_1.DAT", 1)
+            expect = {"COLOR/GD0314_1.DAT": pending_file([color])}
+        steps.append(dict(label=f"/FS record {k}", args=["/FS", "COLOR"], now=now,
+                          expect_stdout=stdout, expect_files=expect))
+    # Random-select mode now draws from the finished file; its color set
+    # cannot be filed.
+    now = "2024-03-14 22:30:00"
+    finished = [("GD0314_0.COL", pending_file(made))]
+    _, color, shown = random_select(finished, epoch_of(now))
+    steps.append(dict(label="/RS draws from it", args=["/RS", "COLOR"], now=now,
+                      expect_stdout=shown, expect_files={COLOR: color}))
+    steps.append(dict(label="/FS refuses that set", args=["/FS", "COLOR"], now=now,
+                      expect_stdout=error(7), expect_status=1))
+    return chain("filing: a day of filing", {"COLOR": None}, steps)
+
+
+# Filing the same color file twice appends two equal records.
+_TWICE = chain("filing: the same set twice", {COLOR: GENERATED}, [
+    dict(args=["/FS", "COLOR"], now=NOW,
+         expect_stdout=filing_report(data_name(GENERATED), "GD0314_0.DAT", 1),
+         expect_files={"COLOR/GD0314_0.DAT": pending_file([GENERATED])}),
+    dict(args=["/FS", "COLOR"], now=NOW,
+         expect_stdout=filing_report(data_name(GENERATED), "GD0314_0.DAT", 2),
+         expect_files={"COLOR/GD0314_0.DAT": pending_file([GENERATED, GENERATED])}),
+])
+
+# A color file of 19 lines: lines after the 18th are not looked at.
+NINETEEN = GENERATED + b"a note at the end\r\n"
+# The same set stored with bare line feeds is filed with CR LF.
+BARE = GENERATED.replace(b"\r", b"")
+LINES = divine_lines("2024-03-13 22:10:05")
+
+SCENARIOS = _filing_days() + _TWICE + [
+    filed("filing: the first record of the day", {}, "GD0314_0.DAT", 1),
+    filed("filing: /FN prints the title header", {}, "GD0314_0.DAT", 1, header=True),
+    filed("filing: files of other days are not counted",
+          {"COLOR/GD0313_0.COL": SOME_COL, "COLOR/GD0315_0.COL": SOME_COL}, "GD0314_0.DAT", 1),
+    filed("filing: numbered after two finished files",
+          {"COLOR/GD0314_0.COL": SOME_COL, "COLOR/GD0314_1.COL": SOME_COL}, "GD0314_2.DAT", 1),
+    filed("filing: every name of the day's prefix is counted",
+          {"COLOR/GD0314_0.COL": SOME_COL, "COLOR/GD0314_.TXT": b"x\r\n", "COLOR/GD0314_7": b"",
+           "COLOR/GD0315_0.COL": SOME_COL, "COLOR/GD0314AB.COL": SOME_COL}, "GD0314_3.DAT", 1),
+    filed("filing: GD314_3.DAT is not a pending file", {"COLOR/GD314_3.DAT": SOME_COL},
+          "GD0314_0.DAT", 1),
+    filed("filing: GD0314_.DAT is a pending file", {}, "GD0314_.DAT", 3,
+          before=pending_file(colors(2))),
+    filed("filing: a pending file of an earlier day comes first", {}, "GD0301_0.DAT", 4,
+          before=pending_file(colors(3))),
+    filed("filing: pending of an earlier day, ten finished files of today", dict(TEN_COL),
+          "GD0301_0.DAT", 2, before=pending_file(colors(1))),
+    filed("filing: the first pending file in directory order", {
+        "COLOR/GD0314_0.DAT": pending_file(colors(5, "14"))}, "GD0301_0.DAT", 3,
+        before=pending_file(colors(2)),
+        posix_only="which pending file comes first depends on directory order"),
+    filed("filing: a pending file under 26 bytes counts 1 and gets no header", {},
+          "GD0314_0.DAT", 1, before=b"hand-made\r\n"),
+    filed("filing: the eighth record renames the file", {}, "GD0314_0.DAT", 8,
+          before=pending_file(colors(7)), renamed=True),
+    filed("filing: the eighth record, header variant", {}, "GD0314_4.DAT", 8,
+          before=pending_file(colors(7)), renamed=True, header=True),
+    filed("filing: an earlier day's file renamed at eight", {}, "GD0228_9.DAT", 8,
+          before=pending_file(colors(7)), renamed=True),
+    filed("filing: a pending file of eight records is renamed at nine", {}, "GD0314_0.DAT", 9,
+          before=pending_file(colors(8)), renamed=True),
+    filed("filing: the rename is refused", {"COLOR/GD0314_1.COL": SOME_COL}, "GD0314_1.DAT", 8,
+          before=pending_file(colors(7)), refused=True),
+    filed("filing: the rename is refused again at nine", {"COLOR/GD0314_1.COL": SOME_COL},
+          "GD0314_1.DAT", 9, before=pending_file(colors(8)), refused=True),
+    filed("filing: a color file of 19 lines", {}, "GD0314_0.DAT", 1, color=NINETEEN),
+    filed("filing: bare line feeds in the color file", {}, "GD0314_0.DAT", 1, color=BARE),
+    filed("filing: a stale temporary file is left alone",
+          {"COLOR/KR_TMP00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1),
+
+    refused("filing: ten files of the day", dict(TEN_COL, **{COLOR: GENERATED}),
+            error(4, "GD0314_n.COL")),
+    refused("filing: ten files of the day, header variant", dict(TEN_COL, **{COLOR: GENERATED}),
+            TITLE + error(4, "GD0314_n.COL"), args=("/FN", "COLOR")),
+    refused("filing: error 4 comes before error 6", dict(TEN_COL), error(4, "GD0314_n.COL")),
+    refused("filing: ten names of the day's prefix",
+            dict({f"COLOR/GD0314_{k}.COL": SOME_COL for k in range(9)},
+                 **{"COLOR/GD0314_.TXT": b"x\r\n", COLOR: GENERATED}),
+            error(4, "GD0314_n.COL")),
+    refused("filing: no color file", {"COLOR": None}, error(6)),
+    refused("filing: no color file, pending file untouched",
+            {"COLOR/GD0314_0.DAT": pending_file(colors(3))}, error(6)),
+    refused("filing: no color directory", {}, error(6), args=("/FS", "NOCOLOR")),
+    refused("filing: a set from random select", {COLOR: OLD_COLOR}, error(7)),
+    refused("filing: a set from random select, header variant",
+            {COLOR: OLD_COLOR, "COLOR/GD0314_0.DAT": pending_file(colors(3))},
+            TITLE + error(7), args=("/FN", "COLOR")),
+    refused("filing: the source name without its line end", {COLOR: GENERATED[:-2]}, error(7)),
+    refused("filing: the source name with a trailing blank",
+            {COLOR: GENERATED[:-2] + b" \r\n"}, error(7)),
+    refused("filing: a color file of 17 lines", {COLOR: crlf(LINES[:16] + LINES[17:])}, error(7)),
+    refused("filing: an empty color file", {COLOR: b""}, error(7)),
+    refused("filing: a long line moves the source name down",
+            {COLOR: crlf(LINES[:5] + [LINES[5] + b"," * 60] + LINES[6:])}, error(7)),
+    refused("filing: error 7 comes before error 5",
+            {COLOR: OLD_COLOR, "COLOR/GD0314_0.DAT": pending_file(colors(3))}, error(7),
+            modes={"COLOR/GD0314_0.DAT": 0o444}, posix_only="host permission bits"),
+    refused("filing: a read-only pending file",
+            {COLOR: GENERATED, "COLOR/GD0314_0.DAT": pending_file(colors(3))},
+            error(5, "GD0314_0.DAT"), modes={"COLOR/GD0314_0.DAT": 0o444},
+            posix_only="host permission bits"),
+    refused("filing: a read-only pending file, header variant",
+            {COLOR: GENERATED, "COLOR/GD0301_2.DAT": pending_file(colors(3))},
+            TITLE + error(5, "GD0301_2.DAT"), args=("/FN", "COLOR"),
+            modes={"COLOR/GD0301_2.DAT": 0o444}, posix_only="host permission bits"),
+    refused("filing: a new pending file cannot be created", {COLOR: GENERATED},
+            error(5, "GD0314_0.DAT"), modes={"COLOR": 0o555}, unprivileged=True,
+            posix_only="host permission bits"),
+]
