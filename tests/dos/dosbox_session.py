@@ -6,7 +6,7 @@ import os
 import shutil
 import subprocess
 import tempfile
-from typing import Dict
+from typing import Dict, Optional
 
 # Fast and silent: no sound devices, the fastest core DOSBox picks, and the
 # host's keyboard layout left alone.
@@ -47,19 +47,21 @@ def dosbox_program():
     return shutil.which("dosbox")
 
 
-def run_batch(drives: Dict[str, str], batch: str, timeout: float) -> str:
-    """Mounts each drive letter -> host directory, runs the DOS path `batch`
-    (a batch file on one of them) and waits for DOSBox to exit.  Returns
-    DOSBox's own log; raises DosboxError if it fails or outlives `timeout`."""
+def run_batch(drives: Dict[str, str], batch: str, timeout: float,
+              floppies: Optional[Dict[str, str]] = None) -> str:
+    """Mounts each drive letter -> host directory (and each letter of
+    `floppies` -> floppy image file), runs the DOS path `batch` (a batch file
+    on one of them) and waits for DOSBox to exit.  Returns DOSBox's own log;
+    raises DosboxError if it fails or outlives `timeout`."""
     program = dosbox_program()
     if program is None:
         raise DosboxError("dosbox is not installed")
     with tempfile.TemporaryDirectory(prefix="kr_dosbox_") as work:
         lines = [CONFIG]
         for letter, directory in sorted(drives.items()):
-            if '"' in directory:
-                raise DosboxError(f"cannot mount a path with a quote: {directory}")
-            lines.append(f'mount {letter} "{os.path.abspath(directory)}"\n')
+            lines.append(f'mount {letter} {quoted(directory)}\n')
+        for letter, image in sorted((floppies or {}).items()):
+            lines.append(f'imgmount {letter} {quoted(image)} -t floppy\n')
         # The batch ends; EXIT then leaves DOSBox, so the session never waits.
         lines.append(f"CALL {batch}\nEXIT\n")
         config = os.path.join(work, "dosbox.conf")
@@ -77,6 +79,12 @@ def run_batch(drives: Dict[str, str], batch: str, timeout: float) -> str:
         if done.returncode != 0:
             raise DosboxError(f"DOSBox ended with status {done.returncode}\n{log[-2000:]}")
         return log
+
+
+def quoted(path: str) -> str:
+    if '"' in path:
+        raise DosboxError(f"cannot mount a path with a quote: {path}")
+    return f'"{os.path.abspath(path)}"'
 
 
 def write_batch(path: str, lines) -> None:

@@ -1,7 +1,8 @@
 // SVCTEST.EXE, test-only: exercises each DOS service of the platform layer
 // inside DOSBox. The first word picks a group; FILES checks itself and
 // prints PASS/FAIL lines, the others print what the host test compares
-// (clock values, words, console bytes, files left behind, exit status).
+// (clock values, words, console bytes, a full disk, directory listings, files
+// left behind, exit status).
 #include "cli/entry.h"
 #include "platform/dos/intcall.h"
 #include "tests/dos/dos_test_io.h"
@@ -184,6 +185,34 @@ void hold_clock() {
   say(held ? "SAME\n" : "MOVED\n");
 }
 
+// Writes to a new file until the disk is full; a short write must show as a
+// failed write and a failed close.
+void fill_disk(const char* path) {
+  int file = -1;
+  if (platform::open_file(path, platform::kCreateText, &file) != platform::kOpened) {
+    say("NOT CREATED\n");
+    return;
+  }
+  char line[101];
+  for (int i = 0; i < 100; ++i) line[i] = 'f';
+  line[100] = '\0';
+  bool written = true;
+  for (int i = 0; i < 5000 && written; ++i) written = platform::write_text(file, line);
+  say(written ? "NEVER FULL\n" : "WRITE FAILED\n");
+  say(platform::close_file(file) ? "CLOSED\n" : "CLOSE FAILED\n");
+}
+
+void list(const char* pattern) {
+  FindRecord record;
+  for (bool more = platform::find_first(pattern, &record); more;
+       more = platform::find_next(&record)) {
+    say(record.name);
+    say(" ");
+    dos_test::say_number(static_cast<uint32_t>(record.size));
+    say("\n");
+  }
+}
+
 }  // namespace
 
 void run_entry(int count, const char* const* words) {
@@ -212,6 +241,10 @@ void run_entry(int count, const char* const* words) {
       platform::write_text(file, "z\n");
     }
     platform::exit_program(words[1][0] - '0');
+  } else if (same(group, "FILL") && count == 2) {
+    fill_disk(words[1]);
+  } else if (same(group, "LIST") && count == 2) {
+    list(words[1]);
   } else if (same(group, "CONSOLE")) {
     say("a\nb\n\n");
     char line[200];
@@ -222,7 +255,7 @@ void run_entry(int count, const char* const* words) {
     say(line);
     say("\n");
   } else {
-    say("usage: SVCTEST FILES|CLOCK|HOLD|ARGS ...|EXIT n|CONSOLE\n");
+    say("usage: SVCTEST FILES|CLOCK|HOLD|ARGS ...|EXIT n|FILL file|LIST pattern|CONSOLE\n");
     platform::exit_program(2);
   }
 }

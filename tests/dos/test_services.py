@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Tests each DOS service of the platform layer in one DOSBox session:
-SVCTEST.EXE runs every group, and the results are judged here.
+SVCTEST.EXE runs every group, and the results are judged here.  A full
+floppy image shows that a short write is a failed one, in SVCTEST.EXE and
+in KR_TINTS.EXE's filing mode.
 
-  python3 tests/dos/test_services.py --tools build/tests/dos
+  python3 tests/dos/test_services.py --tools build/tests/dos \
+      --exe build/platform/dos/KR_TINTS.EXE
 """
 
 import argparse
@@ -13,11 +16,16 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
 import dosbox_session  # noqa: E402
+import floppy  # noqa: E402
+import harness  # noqa: E402
 
 TOOLS_DIR = ""
+EXE = ""
 
 # Fixtures of the FILES group: D.DAT is a directory, which attribute 0 must
 # not list; the GD names sort out the wildcard rules.
@@ -35,6 +43,12 @@ FIXTURES = {
 # replaced and then removed, NEW.TXT renamed away, Q.TXT put in Q2.TXT's place.
 AFTER_FILES = dict(FIXTURES, **{"A.DAT": b"abc\r\ne\r\n", "Q2.TXT": b"q\r\n"})
 del AFTER_FILES["B.DAT"]
+
+# Four records (936 bytes): the fifth no longer fits the file's last cluster.
+FULL_DISK_NOW = "2024-03-14 12:00:00"
+FULL_DISK_COLOR = harness.divine_file(FULL_DISK_NOW)
+FULL_DISK_PENDING = harness.pending_file(
+    [harness.divine_file(f"2024-03-14 09:0{minute}:00") for minute in range(4)])
 
 CLOCKS = ["1980-01-01 00:00:00", "2000-02-29 12:34:56", "2024-02-29 23:59:58",
           "2024-03-01 00:00:00", "2038-01-19 03:14:08", "2099-12-31 23:59:59"]
@@ -61,9 +75,15 @@ class DosServices(unittest.TestCase):
             with open(os.path.join(fixtures, name), "wb") as f:
                 f.write(content)
         for tool in ("SVCTEST.EXE", "SETCLK.EXE", "FAKECLK.COM"):
-            with open(os.path.join(TOOLS_DIR, tool), "rb") as f, \
-                    open(os.path.join(cls.tools, tool), "wb") as g:
-                g.write(f.read())
+            copy(os.path.join(TOOLS_DIR, tool), os.path.join(cls.tools, tool))
+        copy(EXE, os.path.join(cls.tools, "KR_TINTS.EXE"))
+        with open(os.path.join(cls.tools, "COLOR.DAT"), "wb") as f:
+            f.write(FULL_DISK_COLOR)
+        with open(os.path.join(cls.tools, "PENDING.DAT"), "wb") as f:
+            f.write(FULL_DISK_PENDING)
+        image = os.path.join(root, "floppy.img")
+        with open(image, "wb") as f:
+            f.write(floppy.empty_floppy())
         lines = [
             "D:\\SVCTEST.EXE CONSOLE >D:\\O\\CNSL.OUT",
             "D:\\SVCTEST.EXE ARGS  /a   b\tc%%d >D:\\O\\ARGS.OUT",
@@ -85,10 +105,21 @@ class DosServices(unittest.TestCase):
             "DEL EXIT.TXT",
             "D:\\SVCTEST.EXE EXIT 0 >D:\\O\\EXIT0.OUT",
             *dosbox_session.record_status("EXIT0", "D:\\O\\EXIT0.ST"),
+            # A pending collection file on a disk that then fills up: the
+            # record to file needs a cluster more, so its write comes up short
+            # and filing must fail with error 11.
+            "COPY D:\\COLOR.DAT E:\\KR_COLOR.DAT >NUL",
+            "COPY D:\\PENDING.DAT E:\\GD0314_0.DAT >NUL",
+            "D:\\SVCTEST.EXE FILL E:\\FILL.DAT >D:\\O\\FILL.OUT",
+            f"D:\\SETCLK.EXE {FULL_DISK_NOW} >D:\\O\\SETFULL.OUT",
+            "D:\\KR_TINTS.EXE /FS E: >D:\\O\\FULL.OUT",
+            *dosbox_session.record_status("FULL", "D:\\O\\FULL.ST"),
+            "D:\\SVCTEST.EXE LIST E:\\*.* >D:\\O\\FULLDIR.OUT",
         ]
         dosbox_session.write_batch(os.path.join(cls.tools, "RUN.BAT"), lines)
         started = time.monotonic()
-        dosbox_session.run_batch({"C": cls.disk, "D": cls.tools}, "D:\\RUN.BAT", timeout=120)
+        dosbox_session.run_batch({"C": cls.disk, "D": cls.tools}, "D:\\RUN.BAT", timeout=120,
+                                 floppies={"E": image})
         print(f"DOSBox session: {time.monotonic() - started:.1f} s", file=sys.stderr)
 
     @classmethod
@@ -140,13 +171,32 @@ class DosServices(unittest.TestCase):
         with open(os.path.join(self.disk, "SVC", "EXIT.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"z\r\n")
 
+    def test_short_write_on_a_full_disk_is_a_failure(self):
+        self.assertEqual(self.output("FILL.OUT"), b"WRITE FAILED\r\nCLOSE FAILED\r\n")
+        self.assertEqual(self.output("SETFULL.OUT"), b"")
+        self.assertEqual(self.output("FULL.OUT"), harness.on_disk(harness.error(11, "GD0314_0.DAT")))
+        self.assertEqual(self.output("FULL.ST"), b"S1\r\n")
+        # Filing then cuts the file back to its old size, but DOSBox's driver
+        # for disk images ignores the zero-byte write that truncates on DOS
+        # (on a mounted directory it works: see the FILES group), so the
+        # pending file's bytes are not judged here.
+        listing = sorted(line.split(b" ")[0] for line in self.output("FULLDIR.OUT").splitlines())
+        self.assertEqual(listing, [b"FILL.DAT", b"GD0314_0.DAT", b"KR_COLOR.DAT"])
+
+
+def copy(source: str, target: str) -> None:
+    with open(source, "rb") as f, open(target, "wb") as g:
+        g.write(f.read())
+
 
 def main() -> int:
-    global TOOLS_DIR
+    global TOOLS_DIR, EXE
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tools", required=True, help="where SVCTEST.EXE and the clock tools are")
+    parser.add_argument("--exe", required=True, help="KR_TINTS.EXE")
     options, rest = parser.parse_known_args()
     TOOLS_DIR = options.tools
+    EXE = options.exe
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
 
