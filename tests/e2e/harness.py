@@ -629,20 +629,23 @@ def judge(scenario: Scenario, directory: str, stdout: bytes, status: int,
     if stderr:
         problems.append(f"standard error is not empty: {stderr[:200]!r}")
     tree = snapshot(directory)
+    missing = object()
     for path, want in sorted(scenario.expect_files.items()):
-        got = tree.get(path, "missing")
+        got = tree.get(path, missing)
         if want is None:
-            if got != "missing":
+            if got is not missing:
                 problems.append(f"{path} exists, expected it not to")
-        elif got == "missing" or got is None:
-            problems.append(f"{path} is {'missing' if got == 'missing' else 'a directory'}")
+        elif got is missing:
+            problems.append(f"{path} is missing")
+        elif got is None:
+            problems.append(f"{path} is a directory")
         elif got != want:
             problems.append(f"{path} differs")
             problems += ["  " + line for line in hexdump_diff(want, got)]
     for path, was in sorted(scenario.files.items()):
         if path in scenario.expect_files or was is None:
             continue
-        got = tree.get(path, "missing")
+        got = tree.get(path, missing)
         if got != was:
             problems.append(f"{path} was changed or removed, expected it unchanged")
             if isinstance(got, bytes):

@@ -146,6 +146,8 @@ SCENARIOS = _filing_days() + _TWICE + [
           "GD0314_1.DAT", 9, before=pending_file(colors(8)), refused=True),
     filed("filing: a color file of 19 lines", {}, "GD0314_0.DAT", 1, color=NINETEEN),
     filed("filing: bare line feeds in the color file", {}, "GD0314_0.DAT", 1, color=BARE),
+    filed("filing: a read-only color file can be filed", {}, "GD0314_0.DAT", 1,
+          modes={COLOR: 0o444}, posix_only="host permission bits"),
     filed("filing: a stale temporary file is left alone",
           {"COLOR/KR_TMP00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1),
 

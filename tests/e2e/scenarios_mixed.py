@@ -18,6 +18,11 @@ TEN = [(f"FILE{i}.COL", collection([record(name23(f"File {i} record"), 200 + i)]
 assert [n for n, _ in TEN] == dos_order([n for n, _ in TEN])
 
 
+# The smallest raw value that chooses random select, for each ratio.
+THRESHOLD = {1: 3277, 2: 6554, 3: 9831, 4: 13107, 5: 16384, 6: 19661, 7: 22937, 8: 26214,
+             9: 29491}
+
+
 def mixed(name, args, raw, ratio, cols=(("SPRING.COL", SPRING),), posix_only=None):
     """A run whose first raw value is `raw`; `ratio` is the ratio the word
     sets, used only to say which mode the row expects."""
@@ -28,7 +33,9 @@ def mixed(name, args, raw, ratio, cols=(("SPRING.COL", SPRING),), posix_only=Non
     files[COLOR] = OLD_COLOR
     if len(args) == 1:
         files["KR_DATA.DAT"] = KR_DATA
-    if Generator(epoch_of(now)).choice() <= ratio:
+    divine = Generator(epoch_of(now)).choice() <= ratio
+    assert divine == (raw < THRESHOLD[ratio]), name
+    if divine:
         stdout, color = header + CHOSE_G + divine_report(now), divine_file(now)
     else:
         _, color, shown = random_select(list(cols), epoch_of(now))

@@ -63,7 +63,7 @@ def draws(epoch, *counts):
 
 
 def selected(name, cols, now=None, args=("/RS", "COLOR"), files=None, header=False,
-             posix_only=None, directory="COLOR/", old_color=True):
+             posix_only=None, directory="COLOR/", old_color=True, modes=None):
     """A run that copies a record; `cols` are the .COL files in directory order."""
     now = now or "2024-03-14 12:00:00"
     fixture = {directory + n: data for n, data in cols}
@@ -73,7 +73,8 @@ def selected(name, cols, now=None, args=("/RS", "COLOR"), files=None, header=Fal
     _, color, shown = random_select(cols, epoch_of(now))
     return Scenario(name=name, args=list(args), now=now, files=fixture,
                     expect_stdout=(TITLE if header else b"") + shown,
-                    expect_files={directory + "KR_COLOR.DAT": color}, posix_only=posix_only)
+                    expect_files={directory + "KR_COLOR.DAT": color}, posix_only=posix_only,
+                    modes=modes or {})
 
 
 def refused(name, files, stdout, args=("/RS", "COLOR"), now="2024-03-14 12:00:00",
@@ -97,6 +98,15 @@ def incomplete(name, col, now="2024-03-14 12:00:00"):
 def one(name, data):
     return [(name, data)]
 
+
+# More records than a 16-bit line position reaches: record 1999 starts at
+# line 35984 of the file.
+BIG = collection([record(name23(f"Record {i:04d} of 2000"), i) for i in range(2000)])
+# More files than a table of 512 would hold.
+CROWD = [(f"C{i:04d}.COL", collection([record(name23(f"Crowd {i:04d}"), i)])) for i in range(600)]
+# Shift-JIS in a data name passes unchanged, a trail byte 0x5C included.
+JAPANESE = collection([record("表示の春".ljust(19), 3)])
+assert b"\x95\x5c" in JAPANESE and record_count(JAPANESE) == 1
 
 MANY = [("AUTUMN.COL", FIVE), ("MIXED.COL", OLD3), ("SPRING.COL", SPRING), ("WINTER.COL", UPPER)]
 ORDER = "the drawn file depends on directory order"
@@ -139,6 +149,14 @@ SCENARIOS = [
     selected("select: the first of four files", MANY, time_for(MANY, 0, 2), posix_only=ORDER),
     selected("select: a headerless file among four", MANY, time_for(MANY, 1, 1),
              posix_only=ORDER),
+    selected("select: a record beyond 16-bit line positions", one("BIG.COL", BIG),
+             time_for(one("BIG.COL", BIG), 0, 1999)),
+    selected("select: Shift-JIS in a data name", one("JAPANESE.COL", JAPANESE)),
+    selected("select: a subdirectory named .COL is not drawn", one("SPRING.COL", SPRING),
+             find_time(lambda e: draws(e, 2) == [1]), files={"COLOR/SUB.COL": None}),
+    selected("select: a read-only collection file is drawn", one("SPRING.COL", SPRING),
+             modes={"COLOR/SPRING.COL": 0o444}, posix_only="host permission bits"),
+    selected("select: the last of 600 files", CROWD, time_for(CROWD, 599, 0), posix_only=ORDER),
     selected("select: a file name as stored on the host", one("spring.col", SPRING),
              posix_only="lower-case host file name"),
 
