@@ -7,7 +7,9 @@
 namespace {
 
 constexpr uint16_t kOpenForReading = 0x3D00;
-constexpr uint16_t kOpenForWriting = 0x3D01;
+// Writing, and other programs may not write meanwhile (where DOS shares files,
+// a network or a multitasker, this holds the file for this run until closed).
+constexpr uint16_t kOpenForWritingDenyWrite = 0x3D21;
 constexpr uint16_t kCreateNew = 0x5B00;
 constexpr uint16_t kDeviceInfo = 0x4400;
 constexpr uint16_t kIsDevice = 0x0080;  // device information: not a disk file
@@ -56,7 +58,7 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
     return -1;
   }
   uint16_t function = kOpenForReading;
-  if (mode == platform::kAppendText) function = kOpenForWriting;
+  if (mode == platform::kAppendText) function = kOpenForWritingDenyWrite;
   if (mode == platform::kCreateText) function = kCreateNew;
   dos::Registers regs = call(function, 0, 0, dos::offset_of(path));
   if (regs.carry) {
