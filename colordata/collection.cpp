@@ -37,15 +37,12 @@ bool read_record(int file, const char* first_line, Layout layout, int32_t index,
   // the blank line after the header and the lines of every earlier record.
   const int32_t skip = layout == Layout::kCurrent ? kRecordLines * index + 2
                                                   : kHeaderlessRecordLines * index;
-  bool whole = true;
-  if (skip == 0) {
-    copy_text(record->data_name, first_line);
-    whole = ends_with_line_end(record->data_name);
-  }
+  if (skip == 0) copy_text(record->data_name, first_line);
   for (int32_t i = 0; i < skip; ++i) {
-    whole = read_whole_line(file, record->data_name);
-    if (!whole && record->data_name[0] == '\0') return false;  // the file ended
+    // Skipped lines are dropped unseen; only the end of the file stops us.
+    if (!platform::read_line(file, record->data_name, kLineSize)) return false;
   }
+  bool whole = ends_with_line_end(record->data_name);
   record->palette_count = layout == Layout::kCurrent ? kPaletteLines : kPaletteLines - 1;
   for (int i = 0; whole && i < record->palette_count; ++i) {
     whole = read_whole_line(file, record->palette[i]);
