@@ -15,4 +15,5 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKR_BUILD_DOS=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build "$top/build-sanitize" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+# faketime and the fault-injection shim are preloaded ahead of the ASan runtime.
+ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"

@@ -24,6 +24,10 @@ def frozen(now: str) -> List[str]:
 
 def environment() -> dict:
     env = {"TZ": "UTC", "LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    # A sanitizer build's settings reach the program under test.
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     return env
 
 
