@@ -15,14 +15,10 @@ namespace {
 
 constexpr int kRecordsPerCollection = 8;
 constexpr int kNamesPerDay = 10;  // digits 0..9
-// Another run may rename or create the pending file between our search and
-// our open; the search is then made again, a few times at most.
-constexpr int kAttempts = 5;
 
 // Sets the source name (and the path buffer after the color directory) to
 // the pending file; true when it exists, false when it is a new name.
 bool choose_pending_file() {
-  state.path[color_directory_length()] = '\0';
   char pattern[kPathSize];
   copy_text(pattern, state.path);
   append_text(pattern, "GD????_?.DAT");
@@ -62,13 +58,12 @@ bool choose_pending_file() {
   fail(kWriteFailed);
 }
 
-// Appends the record to the existing pending file; its record count after
-// that, or 0 when the file is gone (renamed by another run meanwhile).
+// Appends the record to the existing pending file; its record count after that.
 int32_t append_to_pending(const ColorFileLines& lines) {
   int file = -1;
-  const platform::OpenStatus status = platform::open_file(state.path, platform::kAppendText, &file);
-  if (status == platform::kMissing) return 0;
-  if (status != platform::kOpened) fail(kCannotOpenCollection);
+  if (platform::open_file(state.path, platform::kAppendText, &file) != platform::kOpened) {
+    fail(kCannotOpenCollection);
+  }
   const int32_t size_before = platform::file_size(file);
   write_record(file, lines, false);
   if (!platform::flush_file(file)) {
@@ -87,20 +82,17 @@ int32_t append_to_pending(const ColorFileLines& lines) {
 }
 
 // Writes a new pending file whole under a temporary name, then gives it its
-// name. Returns 1, or 0 when another run has just made a file of that name.
+// name, so that no half-written pending file is ever seen. Its count is 1.
 int32_t create_pending(const ColorFileLines& lines) {
   char temp_path[kPathSize];
   int file = -1;
   if (create_temp_file(temp_path, &file) != platform::kOpened) fail(kCannotOpenCollection);
   write_record(file, lines, true);
-  const bool written = platform::close_file(file);
-  if (written && platform::rename_file(temp_path, state.path)) return 1;
-  platform::remove_file(temp_path);
-  if (written && platform::open_file(state.path, platform::kReadBinary, &file) == platform::kOpened) {
-    platform::close_file(file);
-    return 0;
+  if (!platform::close_file(file) || !platform::rename_file(temp_path, state.path)) {
+    platform::remove_file(temp_path);
+    fail_to_write_pending();
   }
-  fail_to_write_pending();
+  return 1;
 }
 
 void rename_to_collection() {
@@ -117,17 +109,13 @@ void rename_to_collection() {
 }  // namespace
 
 void run_filing_mode() {
-  bool existing = choose_pending_file();
+  // Other filings in this directory wait until this run has ended.
+  platform::hold_directory(state.path);
+  const bool existing = choose_pending_file();
   static ColorFileLines lines;  // kept off the small DOS stack
   read_color_file(&lines);
   if (!holds_divine_will_set(lines)) fail(kNotDivineWill);
-
-  int32_t count = 0;
-  for (int attempt = 0; count == 0; ++attempt) {
-    if (attempt > 0) existing = choose_pending_file();
-    count = existing ? append_to_pending(lines) : create_pending(lines);
-    if (count == 0 && attempt + 1 == kAttempts) fail(kCannotOpenCollection);
-  }
+  const int32_t count = existing ? append_to_pending(lines) : create_pending(lines);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];

@@ -68,6 +68,12 @@ bool replace_file(const char* from, const char* to);
 // True when `path` names an existing read-only file.
 bool is_read_only(const char* path);
 
+// Where runs can overlap, waits until no other run holds `directory`, then
+// holds it until this run ends; where they cannot (DOS) it does nothing.
+// Filing mode holds its color directory, so that choosing, appending to and
+// renaming a pending collection file is one step for every other filing.
+void hold_directory(const char* directory);
+
 // ---- Directory search ---------------------------------------------------
 // Attribute 0: normal files only (read-only and archive ones included).
 // Name and extension are matched as blank-padded 8 and 3 character fields:

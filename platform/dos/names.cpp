@@ -33,6 +33,9 @@ bool replace_file(const char* from, const char* to) {
   return rename_file(from, to);
 }
 
+// One program runs at a time: there is nobody to wait for.
+void hold_directory(const char*) {}
+
 bool is_read_only(const char* path) {
   dos::Registers regs = call(0x4300, path, nullptr);
   return !regs.carry && (regs.cx & kDirectory) == 0 && (regs.cx & kReadOnly) != 0;

@@ -238,6 +238,16 @@ bool is_read_only(const char* path) {
   return host.found && stat_regular(host.path, &info) && has_no_write_bit(info);
 }
 
+void hold_directory(const char* directory) {
+  const posix::HostPath host = posix::resolve(directory);
+  if (!host.found) return;  // the mode's own steps report a missing directory
+  // The descriptor stays open, and the lock with it, until the process ends.
+  const int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 void local_time(LocalTime* now) {
   time_t seconds = time(nullptr);
   struct tm parts;

@@ -11,9 +11,10 @@ that the link-and-remove way of renaming meets the same faults.
 For every faulted run: exit status 1, exactly the error message that names
 what failed, and no data lost: every file of the color directory byte for
 byte as before and no file added (no KR_TMPnn.$$$ left, no pending file
-created). Two kinds of fault are harmless and must leave the run's result
-exactly as without faults: the close of a file that was only read, and a
-missing renameat2. A refused rename of a full pending file to .COL comes
+created). Three kinds of fault are harmless and must leave the run's result
+exactly as without faults: the close of a file that was only read, a
+missing renameat2, and the open of the color directory that filing mode
+locks against other filings (a run that cannot lock works on alone). A refused rename of a full pending file to .COL comes
 after its record was filed: that record stays, the file keeps its name, and
 the run ends with error 12.
 
@@ -267,7 +268,8 @@ def main() -> int:
                 for fault in faults:
                     cases += 1
                     run = runner.run(scenario, base + [fault])
-                    harmless = call.name == "close" and call.reads_only
+                    harmless = (call.name == "close" and call.reads_only) or \
+                        (call.name in ("open", "openat") and call.path.endswith("/"))
                     problems = check_case(scenario, reference, run, call, fault, harmless)
                     what = f"{label}: {fault} ({call.detail})"
                     if problems:

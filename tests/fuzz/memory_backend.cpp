@@ -329,6 +329,9 @@ bool is_read_only(const char* path) {
   return file != nullptr && file->read_only;
 }
 
+// One run at a time in memory: nobody to wait for.
+void hold_directory(const char*) {}
+
 bool find_first(const char* pattern, FindRecord* record) {
   memory::listing->found.clear();
   ++memory::listing->search;
