@@ -202,6 +202,37 @@ TEST_F(Names, AppendAfterWaitingFindsTheFileRenamedAway) {
   EXPECT_EQ(read_file("GD0314_1.DAT"), "");
 }
 
+TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
+  make_dir("Color");
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program's spelling: other letter case and a trailing backslash.
+    platform::hold_directory(dos("COLOR/").c_str());
+    char byte = 'h';
+    if (write(go[1], &byte, 1) != 1) _exit(2);
+    if (read(done[0], &byte, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(go[0], &byte, 1), 1);
+  int other = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+  // A missing directory is left for the mode to report.
+  platform::hold_directory(dos("NOWHERE/").c_str());
+}
+
 struct RenameCase {
   const char* what;
   const char* from;
