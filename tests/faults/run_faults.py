@@ -14,9 +14,10 @@ byte as before and no file added (no KR_TMPnn.$$$ left, no pending file
 created). Three kinds of fault are harmless and must leave the run's result
 exactly as without faults: the close of a file that was only read, a
 missing renameat2, and the open of the color directory that filing mode
-locks against other filings (a run that cannot lock works on alone). A refused rename of a full pending file to .COL comes
-after its record was filed: that record stays, the file keeps its name, and
-the run ends with error 12.
+locks against other filings (a run that cannot lock works on alone). A
+refused rename of a full pending file to .COL comes after its record was
+filed: that record stays, the file keeps its name, and the run ends with
+error 12.
 
 Usage: run_faults.py --exe build/kr_tints --shim build/tests/faults/libkr_fault_shim.so
                      --work DIR
