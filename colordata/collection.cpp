@@ -25,11 +25,18 @@ Layout layout_of(const char* first_line) {
 }
 
 int32_t record_count(int32_t size, Layout layout) {
-  return layout == Layout::kCurrent ? (size - kHeaderBytes) / kRecordBytes
-                                    : size / kHeaderlessRecordBytes;
+  // The directory's 32-bit byte count, read as unsigned: a file of 2 GiB or
+  // more counts its records too, and no subtraction can overflow.
+  const uint32_t bytes = static_cast<uint32_t>(size);
+  if (layout == Layout::kHeaderless) return static_cast<int32_t>(bytes / kHeaderlessRecordBytes);
+  return bytes < kHeaderBytes ? 0 : static_cast<int32_t>((bytes - kHeaderBytes) / kRecordBytes);
 }
 
-int32_t count_after_append(int32_t size) { return (size - kHeaderBytes) / kRecordBytes + 1; }
+int32_t count_after_append(int32_t size) {
+  // (size - 26) / 227 truncates toward zero, so a file of under 26 bytes
+  // (or an unknown size) held no record yet.
+  return size < kHeaderBytes ? 1 : (size - kHeaderBytes) / kRecordBytes + 1;
+}
 
 bool read_record(int file, const char* first_line, Layout layout, int32_t index,
                  ColorRecord* record) {

@@ -15,8 +15,8 @@ extern const char kCollectionHeaderLine[];
 // The layout, told by the first line exactly as read (with its line end).
 Layout layout_of(const char* first_line);
 
-// Records in a file of `size` bytes on disk; truncating division, as the
-// count has always been taken.
+// Records in a file of `size` bytes on disk (the directory's 32-bit count);
+// truncating division, as the count has always been taken.
 int32_t record_count(int32_t size, Layout layout);
 
 // Records a pending file holds once one more is appended to `size` bytes.

@@ -31,6 +31,8 @@ TEST(Collection, RecordCountFromSizeOnDisk) {
       {214, Layout::kHeaderless, 1},
       {213, Layout::kHeaderless, 0},
       {28 + 227 * 2000, Layout::kCurrent, 2000},  // beyond 16-bit line positions
+      {static_cast<int32_t>(3000000000u), Layout::kCurrent, 13215858},  // a DOS file over 2 GiB
+      {static_cast<int32_t>(3000000000u), Layout::kHeaderless, 14018691},
   };
   for (const auto& c : cases) EXPECT_EQ(record_count(c.size, c.layout), c.expected) << c.size;
 }
@@ -38,7 +40,7 @@ TEST(Collection, RecordCountFromSizeOnDisk) {
 TEST(Collection, CountAfterAppend) {
   struct Case {
     int32_t size_before, expected;
-  } cases[] = {{0, 1}, {25, 1}, {255, 2}, {1617, 8}, {1844, 9}};
+  } cases[] = {{-1, 1}, {0, 1}, {25, 1}, {255, 2}, {1617, 8}, {1844, 9}};
   for (const auto& c : cases) EXPECT_EQ(count_after_append(c.size_before), c.expected);
 }
 

@@ -70,15 +70,11 @@ void check_reader(const Input& input) {
   const Layout layout = layout_of(first_line);
   FUZZ_CHECK((layout == Layout::kCurrent) == current);
 
-  const int64_t size = input.claimed_size;
+  // The listed size is the directory's 32-bit byte count: a negative value
+  // stands for a file of 2 GiB or more.
+  const int64_t size = static_cast<uint32_t>(input.claimed_size);
   const int64_t count = current ? (size - 26) / 227 : size / 214;  // truncating toward zero
-  // No file is smaller than nothing: for a negative size any count of 0 or
-  // less does, since every such count draws record 0.
-  if (size >= 0) {
-    FUZZ_CHECK(record_count(input.claimed_size, layout) == count);
-  } else {
-    FUZZ_CHECK(record_count(input.claimed_size, layout) <= 0);
-  }
+  FUZZ_CHECK(record_count(input.claimed_size, layout) == count);
   const int32_t raw = static_cast<int32_t>(input.clock & 0x7FFF);
   const int32_t index = scale_draw(raw, static_cast<int32_t>(count));
   FUZZ_CHECK(index == model_scale(raw, static_cast<int32_t>(count)));
@@ -114,7 +110,7 @@ void check_random_select(const Input& input) {
   // One file: the first draw picks it; the second draws the record.
   const std::vector<std::string> lines = model_lines(input.bytes, kLineSize, false);
   const bool current = !lines.empty() && as_text(lines[0]) == kHeader;
-  const int64_t size = input.claimed_size;
+  const int64_t size = static_cast<uint32_t>(input.claimed_size);
   const int64_t count = current ? (size - 26) / 227 : size / 214;
   const int32_t index = model_scale(model_raw(input.clock, 2), static_cast<int32_t>(count));
   const ModelRecord record = model_record(lines, current, index);
