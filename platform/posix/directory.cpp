@@ -27,6 +27,25 @@ struct Found {
 std::vector<Found> listing;
 uint32_t search_number = 0;
 
+// What the listing was made of. A search of the same pattern in a directory
+// that has not changed since (random-select mode counts, then walks to the
+// file it drew) reuses it instead of reading and sorting the directory again.
+struct ListingSource {
+  std::string directory;
+  std::string wildcard;
+  dev_t device;
+  ino_t inode;
+  struct timespec modified;
+};
+ListingSource listed = {};
+bool have_listing = false;
+
+bool same_source(const ListingSource& a, const ListingSource& b) {
+  return a.directory == b.directory && a.wildcard == b.wildcard && a.device == b.device &&
+         a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
 struct Position {
   uint32_t search;
   uint32_t next;
@@ -83,17 +102,32 @@ namespace platform {
 
 bool find_first(const char* pattern, FindRecord* record) {
   ++search_number;
-  listing.clear();
   const std::string path = posix::slashed(pattern);
   const size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string wildcard = slash == std::string::npos ? path : path.substr(slash + 1);
+  ListingSource source = {};
+  source.wildcard = slash == std::string::npos ? path : path.substr(slash + 1);
   if (directory.empty()) {
-    list_directory(".", wildcard.c_str());
+    source.directory = ".";
   } else {
     const posix::HostPath host = posix::resolve(directory.c_str());
-    if (host.found) list_directory(host.path, wildcard.c_str());
+    if (host.found) source.directory = host.path;
+  }
+  struct stat info;
+  if (source.directory.empty() || stat(source.directory.c_str(), &info) != 0) {
+    have_listing = false;
+    listing.clear();
+    return false;
+  }
+  source.device = info.st_dev;
+  source.inode = info.st_ino;
+  source.modified = info.st_mtim;
+  if (!have_listing || !same_source(source, listed)) {
+    listing.clear();
+    list_directory(source.directory, source.wildcard.c_str());
+    listed = source;
+    have_listing = true;
   }
   return report(record, 0);
 }

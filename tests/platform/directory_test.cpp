@@ -1,6 +1,7 @@
 // Directory search on the POSIX backend: which entries are listed, in what
 // order, with what sizes.
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
@@ -111,6 +112,19 @@ TEST_F(Search, ANewSearchEndsTheOldOne) {
   ASSERT_TRUE(platform::find_first(dos("B.COL").c_str(), &second));
   EXPECT_FALSE(platform::find_next(&first));
   EXPECT_FALSE(platform::find_next(&second));
+}
+
+TEST_F(Search, ASearchAgainSeesEveryChangeToTheDirectory) {
+  write_file("A.COL", "x");
+  write_file("C.COL", "xyz");
+  const Listing before = {{"A.COL", 1}, {"C.COL", 3}};
+  EXPECT_EQ(search(dos("*.COL")), before);
+  EXPECT_EQ(search(dos("*.COL")), before);  // unchanged: the same listing
+  write_file("B.COL", "xy");
+  EXPECT_EQ(search(dos("*.COL")), (Listing{{"A.COL", 1}, {"B.COL", 2}, {"C.COL", 3}}));
+  ASSERT_EQ(rename(host("A.COL").c_str(), host("A.DAT").c_str()), 0);
+  EXPECT_EQ(search(dos("*.COL")), (Listing{{"B.COL", 2}, {"C.COL", 3}}));
+  EXPECT_EQ(search(dos("*.DAT")), (Listing{{"A.DAT", 1}}));
 }
 
 }  // namespace
