@@ -8,8 +8,10 @@ namespace {
 
 // A whole collection record with its header (255 bytes on disk) fits in one
 // write buffer, so it reaches the backend in one write at close and appends
-// of overlapping runs cannot interleave.
-constexpr int32_t kBufferSize = 512;
+// of overlapping runs cannot interleave. Reads take bigger bites: a drawn
+// record may lie thousands of lines into its file.
+constexpr int32_t kWriteBufferSize = 512;
+constexpr int32_t kReadBufferSize = 4096;
 constexpr char kCtrlZ = 26;
 
 struct Slot {
@@ -21,8 +23,8 @@ struct Slot {
   int32_t read_pos;
   int32_t read_len;
   int32_t write_len;
-  char read_buffer[kBufferSize];
-  char write_buffer[kBufferSize];
+  char read_buffer[kReadBufferSize];
+  char write_buffer[kWriteBufferSize];
 };
 
 Slot slots[kMaxOpenFiles];
@@ -49,7 +51,7 @@ bool write_out(Slot* slot) {
 // Puts `count` (1 or 2) bytes into the write buffer, writing it out first
 // when they would not fit, so a CR LF pair never straddles two writes.
 void put_bytes(Slot* slot, const char* bytes, int32_t count) {
-  if (slot->write_len + count > kBufferSize) write_out(slot);
+  if (slot->write_len + count > kWriteBufferSize) write_out(slot);
   for (int32_t i = 0; i < count; ++i) slot->write_buffer[slot->write_len++] = bytes[i];
 }
 
@@ -57,7 +59,7 @@ void put_bytes(Slot* slot, const char* bytes, int32_t count) {
 // the end too).
 int next_byte(Slot* slot) {
   if (slot->read_pos >= slot->read_len) {
-    int32_t got = backend::read(slot->handle, slot->read_buffer, kBufferSize);
+    int32_t got = backend::read(slot->handle, slot->read_buffer, kReadBufferSize);
     if (got <= 0) return -1;
     slot->read_pos = 0;
     slot->read_len = got;

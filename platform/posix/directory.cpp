@@ -16,9 +16,9 @@
 
 namespace {
 
+// An 8.3 name fits in place: a listing of 10,000 files takes 200 KB.
 struct Found {
-  std::string key;  // the name, ASCII letters uppercased
-  std::string name;
+  char name[platform::kNameSize];
   int32_t size;
 };
 
@@ -52,12 +52,15 @@ struct Position {
 };
 static_assert(sizeof(Position) <= sizeof(platform::FindRecord::backend), "search state fits");
 
-std::string uppercased(const char* name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Order of the uppercased names; names equal but for case by their bytes.
+bool listed_before(const Found& a, const Found& b) {
+  for (int i = 0; a.name[i] != '\0' || b.name[i] != '\0'; ++i) {
+    const char x = upper(a.name[i]), y = upper(b.name[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
-  return key;
+  return strcmp(a.name, b.name) < 0;
 }
 
 void list_directory(const std::string& directory, const char* wildcard) {
@@ -74,22 +77,22 @@ void list_directory(const std::string& directory, const char* wildcard) {
         info.st_size > INT32_MAX) {
       continue;
     }
-    listing.push_back(
-        Found{uppercased(entry->d_name), entry->d_name, static_cast<int32_t>(info.st_size)});
+    const size_t length = strlen(entry->d_name);
+    Found found = {};
+    if (length >= sizeof found.name) continue;  // never so for an 8.3 name
+    memcpy(found.name, entry->d_name, length);
+    found.size = static_cast<int32_t>(info.st_size);
+    listing.push_back(found);
   }
   closedir(dir);
-  std::sort(listing.begin(), listing.end(), [](const Found& a, const Found& b) {
-    return a.key != b.key ? a.key < b.key : a.name < b.name;
-  });
+  std::sort(listing.begin(), listing.end(), listed_before);
 }
 
 // Fills `record` from the listing at `index`; false past its end.
 bool report(platform::FindRecord* record, uint32_t index) {
   if (index >= listing.size()) return false;
   const Found& found = listing[index];
-  size_t length = std::min(found.name.size(), sizeof(record->name) - 1);
-  memcpy(record->name, found.name.data(), length);
-  record->name[length] = '\0';
+  memcpy(record->name, found.name, sizeof record->name);
   record->size = found.size;
   const Position position{search_number, index + 1};
   memcpy(record->backend, &position, sizeof(position));

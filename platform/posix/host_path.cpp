@@ -14,6 +14,13 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+bool has_ascii_letter(const std::string& name) {
+  for (char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
+
 // The entry of `directory` that equals `name` but for ASCII letter case; of
 // several, the first in byte order. Empty when there is none.
 std::string find_ignoring_case(const std::string& directory, const std::string& name) {
@@ -62,7 +69,8 @@ HostPath resolve(const char* dos_path) {
         result.path = spelled;
       } else {
         std::string match;
-        if (errno == ENOENT) {
+        // A name without letters has no other spelling to look for.
+        if (errno == ENOENT && has_ascii_letter(component)) {
           match =
               find_ignoring_case(result.path.empty() ? std::string(".") : result.path, component);
         }

@@ -22,7 +22,7 @@ again; after each round the whole directory is checked:
 - every run ends with status 0, except a filing that found a random-select
   set in KR_COLOR.DAT at that moment (error 7, only in rounds with /RS runs
   before it);
-- no temporary file KR_TMPnn.$$$ is left.
+- no temporary file ~~~~~~nn.$$$ is left.
 
 Usage: run_concurrency.py --exe build/kr_tints --work DIR [--rounds 6] [--width 50]
 """
@@ -269,7 +269,7 @@ def check_directory(directory: Directory, filed: List[tuple]) -> List[str]:
     if problem:
         problems.append("after the round: " + problem)
     for name in names:
-        if name.startswith("KR_TMP"):
+        if name.startswith("~~~~~~") or name.endswith(".$$$"):
             problems.append(f"temporary file {name} left behind")
     collections_found = {}
     for name in names:

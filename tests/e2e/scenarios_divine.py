@@ -41,7 +41,7 @@ SCENARIOS = [
     generated("divine: replaces an old color file", "2024-03-14 14:05:07",
               files={COLOR: OLD_COLOR}),
     generated("divine: a stale temporary file is left alone", "2024-03-14 14:05:07",
-              files={COLOR: OLD_COLOR, "COLOR/KR_TMP00.$$$": b"left by an earlier run\r\n"}),
+              files={COLOR: OLD_COLOR, "COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}),
     generated("divine: the color directory as the current directory", "2024-03-14 14:05:07",
               ["/GS", "."], files={}, target="KR_COLOR.DAT"),
     generated("divine: an existing color file is found regardless of case",

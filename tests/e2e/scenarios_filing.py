@@ -149,7 +149,7 @@ SCENARIOS = _filing_days() + _TWICE + [
     filed("filing: a read-only color file can be filed", {}, "GD0314_0.DAT", 1,
           modes={COLOR: 0o444}, posix_only="host permission bits"),
     filed("filing: a stale temporary file is left alone",
-          {"COLOR/KR_TMP00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1),
+          {"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1),
 
     refused("filing: ten files of the day", dict(TEN_COL, **{COLOR: GENERATED}),
             error(4, "GD0314_n.COL")),

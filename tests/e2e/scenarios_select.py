@@ -140,7 +140,7 @@ SCENARIOS = [
     selected("select: a long line shifts later records", one("SHIFTED.COL", SHIFTED),
              time_for(one("SHIFTED.COL", SHIFTED), 0, 1)),
     selected("select: a stale temporary file is left alone", one("SPRING.COL", SPRING),
-             files={"COLOR/KR_TMP00.$$$": b"left by an earlier run\r\n"}),
+             files={"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}),
     selected("select: other files beside the collection", one("SPRING.COL", SPRING),
              files={"COLOR/SPRING.DAT": FIVE, "COLOR/GD0314_0.DAT": FIVE, "COLOR/COL": FIVE}),
     selected("select: the path is the current directory", one("SPRING.COL", SPRING),

@@ -10,7 +10,7 @@ that the link-and-remove way of renaming meets the same faults.
 
 For every faulted run: exit status 1, exactly the error message that names
 what failed, and no data lost: every file of the color directory byte for
-byte as before and no file added (no KR_TMPnn.$$$ left, no pending file
+byte as before and no file added (no ~~~~~~nn.$$$ left, no pending file
 created). Three kinds of fault are harmless and must leave the run's result
 exactly as without faults: the close of a file that was only read, a
 missing renameat2, and the open of the color directory that filing mode
@@ -179,7 +179,7 @@ def expected_error(scenario: Scenario, call: Call) -> Tuple[int, bytes]:
             return 2, message(2)
         if name == "KR_COLOR.DAT":
             return 6, message(6)
-        if name.startswith("KR_TMP"):
+        if name.startswith("~~~~~~"):
             # A temporary file for the color file, or for a new pending file.
             if scenario.writes == "KR_COLOR.DAT":
                 return 6, message(6)

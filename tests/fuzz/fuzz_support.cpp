@@ -85,7 +85,7 @@ std::vector<std::string> temporary_files() {
   for (const std::string& path : memory::file_paths()) {
     const size_t slash = path.rfind('\\');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() == 12 && name.compare(0, 6, "KR_TMP") == 0 && name.compare(8, 4, ".$$$") == 0) {
+    if (name.size() == 12 && name.compare(0, 6, "~~~~~~") == 0 && name.compare(8, 4, ".$$$") == 0) {
       found.push_back(path);
     }
   }

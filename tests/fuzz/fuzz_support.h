@@ -34,7 +34,7 @@ std::string on_disk(const std::string& text);
 // The source-name line of a divine-will color set, in Shift-JIS.
 extern const char kDivineWillLine[];
 
-// Every temporary file (KR_TMPnn.$$$) in the memory file system.
+// Every temporary file (~~~~~~nn.$$$) in the memory file system.
 std::vector<std::string> temporary_files();
 
 // Error code of the last run; 0 when none was stored.
