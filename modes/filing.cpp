@@ -16,8 +16,35 @@ namespace {
 constexpr int kRecordsPerCollection = 8;
 constexpr int kNamesPerDay = 10;  // digits 0..9
 
-// Sets the source name (and the path buffer after the color directory) to
-// the pending file; true when it exists, false when it is a new name.
+// A new pending file's name: "GD", month, day, "_" and the number of files
+// of that prefix made before (ending the program when ten exist), ".DAT".
+void name_new_pending_file() {
+  platform::LocalTime now;
+  platform::local_time(&now);
+  copy_text(state.source_name, "GD");
+  append_two_digits(state.source_name, kSourceNameSize, now.month);
+  append_two_digits(state.source_name, kSourceNameSize, now.day);
+  append_text(state.source_name, "_");
+  char pattern[kPathSize];
+  copy_text(pattern, state.path);
+  append_text(pattern, state.source_name);
+  append_text(pattern, "*.*");
+  int taken = 0;
+  platform::FindRecord found;
+  for (bool more = platform::find_first(pattern, &found); more; more = platform::find_next(&found)) {
+    ++taken;
+  }
+  if (taken >= kNamesPerDay) {
+    append_text(state.source_name, "n.COL");
+    fail(kNoMorePendingNames);
+  }
+  const char digit[2] = {static_cast<char>('0' + taken), '\0'};
+  append_text(state.source_name, digit);
+  append_text(state.source_name, ".DAT");
+}
+
+// Sets the source name to the pending file, the first one in directory order
+// or a new name, and appends it to the path buffer; true when it exists.
 bool choose_pending_file() {
   char pattern[kPathSize];
   copy_text(pattern, state.path);
@@ -27,27 +54,7 @@ bool choose_pending_file() {
   if (existing) {
     copy_text(state.source_name, found.name);
   } else {
-    platform::LocalTime now;
-    platform::local_time(&now);
-    copy_text(state.source_name, "GD");
-    append_two_digits(state.source_name, kSourceNameSize, now.month);
-    append_two_digits(state.source_name, kSourceNameSize, now.day);
-    append_text(state.source_name, "_");
-    copy_text(pattern, state.path);
-    append_text(pattern, state.source_name);
-    append_text(pattern, "*.*");
-    int taken = 0;
-    if (platform::find_first(pattern, &found)) {
-      do ++taken;
-      while (platform::find_next(&found));
-    }
-    if (taken >= kNamesPerDay) {
-      append_text(state.source_name, "n.COL");
-      fail(kNoMorePendingNames);
-    }
-    const char digit[2] = {static_cast<char>('0' + taken), '\0'};
-    append_text(state.source_name, digit);
-    append_text(state.source_name, ".DAT");
+    name_new_pending_file();
   }
   append_text(state.path, state.source_name);
   return existing;
