@@ -7,7 +7,9 @@
 #include "cli/texts.h"
 #include "platform/platform.h"
 
-void print(const char* text) { platform::console_write(text, text_length(text)); }
+void print(const char* text) {
+  platform::console_write(text, text_length(text));
+}
 
 void print_format(const char* format, ...) {
   va_list arguments;

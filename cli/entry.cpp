@@ -24,7 +24,9 @@ constexpr Option kOptions[] = {
     {"FN", true, run_filing_mode},        {"FS", false, run_filing_mode},
 };
 
-bool has_switch_character(const char* word) { return word[0] == '/' || word[0] == '-'; }
+bool has_switch_character(const char* word) {
+  return word[0] == '/' || word[0] == '-';
+}
 
 void run_option(const Option& option) {
   if (option.title_header) print(texts::kTitleHeader);

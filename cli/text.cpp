@@ -28,7 +28,9 @@ bool ends_with_line_end(const char* text) {
   return length > 0 && text[length - 1] == '\n';
 }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equal_ignoring_ascii_case(const char* a, const char* b) {
   while (*a != '\0' && ascii_upper(*a) == ascii_upper(*b)) {

@@ -8,8 +8,8 @@ const char kCollectionHeaderLine[] = "<<Color Data for KRHUE>>\n";
 
 namespace {
 
-constexpr int32_t kHeaderBytes = 26;          // header line and CR LF
-constexpr int32_t kRecordBytes = 227;         // 18 lines of a current record
+constexpr int32_t kHeaderBytes = 26;   // header line and CR LF
+constexpr int32_t kRecordBytes = 227;  // 18 lines of a current record
 constexpr int32_t kHeaderlessRecordBytes = 214;
 constexpr int32_t kRecordLines = 18;
 constexpr int32_t kHeaderlessRecordLines = 17;
@@ -42,8 +42,8 @@ bool read_record(int file, const char* first_line, Layout layout, int32_t index,
                  ColorRecord* record) {
   // Lines to read after the first one to reach the record's data name line:
   // the blank line after the header and the lines of every earlier record.
-  const int32_t skip = layout == Layout::kCurrent ? kRecordLines * index + 2
-                                                  : kHeaderlessRecordLines * index;
+  const int32_t skip =
+      layout == Layout::kCurrent ? kRecordLines * index + 2 : kHeaderlessRecordLines * index;
   if (skip == 0) copy_text(record->data_name, first_line);
   for (int32_t i = 0; i < skip; ++i) {
     // Skipped lines are dropped unseen; only the end of the file stops us.

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kPaletteValues = 16;    // palette values 0..15
-constexpr int kAttributeRange = 8;    // attribute values 0..7
+constexpr int kPaletteValues = 16;  // palette values 0..15
+constexpr int kAttributeRange = 8;  // attribute values 0..7
 
 // "G_Color mm/dd hh:mm:ss " and a line end.
 void name_after_clock() {
@@ -23,8 +23,8 @@ void name_after_clock() {
   const struct {
     int value;
     const char* after;
-  } fields[] = {{now.month, "/"}, {now.day, " "},    {now.hour, ":"},
-                {now.minute, ":"}, {now.second, " \n"}};
+  } fields[] = {
+      {now.month, "/"}, {now.day, " "}, {now.hour, ":"}, {now.minute, ":"}, {now.second, " \n"}};
   for (const auto& field : fields) {
     append_two_digits(name, kDataNameSize, field.value);
     append_text(name, kDataNameSize, field.after);

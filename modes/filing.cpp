@@ -31,7 +31,8 @@ void name_new_pending_file() {
   append_text(pattern, "*.*");
   int taken = 0;
   platform::FindRecord found;
-  for (bool more = platform::find_first(pattern, &found); more; more = platform::find_next(&found)) {
+  for (bool more = platform::find_first(pattern, &found); more;
+       more = platform::find_next(&found)) {
     ++taken;
   }
   if (taken >= kNamesPerDay) {

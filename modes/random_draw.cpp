@@ -32,9 +32,13 @@ uint32_t tenfold_quotient(uint64_t value) {
 
 }  // namespace
 
-void seed_generator(uint32_t seed) { generator_state = seed; }
+void seed_generator(uint32_t seed) {
+  generator_state = seed;
+}
 
-void seed_from_clock() { seed_generator(platform::calendar_time() & 0xFFFFu); }
+void seed_from_clock() {
+  seed_generator(platform::calendar_time() & 0xFFFFu);
+}
 
 int32_t raw_draw() {
   generator_state = generator_state * kMultiplier + kIncrement;
@@ -43,10 +47,14 @@ int32_t raw_draw() {
 
 int32_t scale_draw(int32_t raw, int32_t count) {
   if (count <= 0 || raw <= 0) return 0;
-  return static_cast<int32_t>(tenfold_quotient(static_cast<uint64_t>(raw) * static_cast<uint32_t>(count)));
+  return static_cast<int32_t>(
+      tenfold_quotient(static_cast<uint64_t>(raw) * static_cast<uint32_t>(count)));
 }
 
-int32_t scaled_draw(int32_t count) { return scale_draw(raw_draw(), count); }
+int32_t scaled_draw(int32_t count) {
+  return scale_draw(raw_draw(), count);
+}
 
-int32_t choice_draw() { return scaled_draw(10) + 1; }
-
+int32_t choice_draw() {
+  return scaled_draw(10) + 1;
+}

@@ -52,7 +52,9 @@ struct Position {
 };
 static_assert(sizeof(Position) <= sizeof(platform::FindRecord::backend), "search state fits");
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Order of the uppercased names; names equal but for case by their bytes.
 bool listed_before(const Found& a, const Found& b) {

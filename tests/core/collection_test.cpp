@@ -24,10 +24,10 @@ TEST(Collection, RecordCountFromSizeOnDisk) {
     Layout layout;
     int32_t expected;
   } cases[] = {
-      {1844, Layout::kCurrent, 8},          // eight records written by filing
+      {1844, Layout::kCurrent, 8},              // eight records written by filing
       {28 + 227 * 5 + 2, Layout::kCurrent, 5},  // one blank line too many
       {28, Layout::kCurrent, 0},
-      {0, Layout::kCurrent, 0},             // (0 - 26) / 227 truncates toward zero
+      {0, Layout::kCurrent, 0},  // (0 - 26) / 227 truncates toward zero
       {214, Layout::kHeaderless, 1},
       {213, Layout::kHeaderless, 0},
       {28 + 227 * 2000, Layout::kCurrent, 2000},  // beyond 16-bit line positions

@@ -13,8 +13,12 @@ TEST(Text, DecimalAndTwoDigitForms) {
     bool two_digits;
     const char* expected;
   } cases[] = {
-      {0, false, "0"},   {7, true, "07"},    {10, true, "10"},
-      {-26, false, "-26"}, {INT32_MIN, false, "-2147483648"}, {123, true, "123"},
+      {0, false, "0"},
+      {7, true, "07"},
+      {10, true, "10"},
+      {-26, false, "-26"},
+      {INT32_MIN, false, "-2147483648"},
+      {123, true, "123"},
   };
   for (const auto& c : cases) {
     char buffer[16] = "";
