@@ -55,16 +55,14 @@ void put_bytes(Slot* slot, const char* bytes, int32_t count) {
   for (int32_t i = 0; i < count; ++i) slot->write_buffer[slot->write_len++] = bytes[i];
 }
 
-// The next raw byte of a reading slot, or -1 at the end (a failed read is
-// the end too).
-int next_byte(Slot* slot) {
-  if (slot->read_pos >= slot->read_len) {
-    int32_t got = backend::read(slot->handle, slot->read_buffer, kReadBufferSize);
-    if (got <= 0) return -1;
-    slot->read_pos = 0;
-    slot->read_len = got;
-  }
-  return static_cast<unsigned char>(slot->read_buffer[slot->read_pos++]);
+// Refills the read buffer of a slot whose buffered bytes are used up; false
+// at the end of the file or when the read fails.
+bool fill(Slot* slot) {
+  const int32_t got = backend::read(slot->handle, slot->read_buffer, kReadBufferSize);
+  if (got <= 0) return false;
+  slot->read_pos = 0;
+  slot->read_len = got;
+  return true;
 }
 
 }  // namespace
@@ -97,17 +95,33 @@ bool read_line(int file, char* buffer, int limit) {
   buffer[0] = '\0';
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
-  bool text = slot->mode == kReadText;
+  const bool text = slot->mode == kReadText;
   int count = 0;
-  while (count < limit - 1) {
-    int byte = next_byte(slot);
-    if (byte < 0 || (text && byte == kCtrlZ)) {
-      slot->at_end = true;
+  bool line_ended = false;
+  while (count < limit - 1 && !line_ended) {
+    if (slot->read_pos >= slot->read_len && !fill(slot)) {
+      slot->at_end = true;  // a failed read is the end too
       break;
     }
-    if (text && byte == '\r') continue;
-    buffer[count++] = static_cast<char>(byte);
-    if (byte == '\n') break;
+    // Takes bytes from the buffer in one run, up to the line feed, the
+    // limit or the end of what is buffered.
+    const char* from = slot->read_buffer + slot->read_pos;
+    const char* const end = slot->read_buffer + slot->read_len;
+    while (from < end && count < limit - 1) {
+      const char byte = *from++;
+      if (text && byte == '\r') continue;
+      if (text && byte == kCtrlZ) {
+        slot->at_end = true;
+        break;
+      }
+      buffer[count++] = byte;
+      if (byte == '\n') {
+        line_ended = true;
+        break;
+      }
+    }
+    slot->read_pos = static_cast<int32_t>(from - slot->read_buffer);
+    if (slot->at_end) break;
   }
   buffer[count] = '\0';
   return count > 0;
