@@ -1,0 +1,29 @@
+# The sources of the core and the flags every build of them uses (the POSIX
+# program, KR_TINTS.EXE and the fuzz targets). Paths are relative to the
+# project root.
+
+set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+
+# The core and the shared text layer: freestanding C++, the same files that
+# the DOS build links. They may call nothing but the platform interface.
+set(KR_CORE_SOURCES
+  cli/console.cpp
+  cli/entry.cpp
+  cli/program_state.cpp
+  cli/texts.cpp
+  cli/text.cpp
+  colordata/collection.cpp
+  colordata/color_file.cpp
+  colordata/directory_lookup.cpp
+  colordata/temp_file.cpp
+  modes/divine_will.cpp
+  modes/filing.cpp
+  modes/mixed.cpp
+  modes/random_draw.cpp
+  modes/random_select.cpp
+)
+set(KR_SHARED_PLATFORM_SOURCES platform/files.cpp)
+set(KR_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
+# Console texts are written in UTF-8 and compiled to Shift-JIS bytes.
+set(KR_TEXT_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
