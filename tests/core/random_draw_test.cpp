@@ -31,19 +31,14 @@ int32_t extended_draw(int32_t raw, int32_t count) {
   return static_cast<int32_t>(quotient * static_cast<long double>(count));
 }
 
-TEST(RandomDraw, ScaledDrawMatchesExtendedEvaluationForEveryRawValue) {
+TEST(RandomDraw, ScaledDrawMatchesExtendedEvaluationForEveryRawValueAndCount) {
   static_assert(sizeof(long double) >= 10, "needs extended reals");
-  const int32_t counts[] = {0, 1, 2, 3, 7, 8, 10, 16, 100, 511, 512, 1000, 1820, 1927, 11298};
-  for (int32_t count : counts) {
+  // Every count the modes can meet within 16-bit record and line counts.
+  for (int32_t count = 0; count <= 11298; ++count) {
     for (int32_t raw = 0; raw <= 32767; ++raw) {
-      ASSERT_EQ(scale_draw(raw, count), extended_draw(raw, count))
-          << "raw " << raw << " count " << count;
-    }
-  }
-  for (int32_t count = 1; count <= 600; ++count) {
-    for (int32_t raw = 32767; raw >= 32000; --raw) {
-      ASSERT_EQ(scale_draw(raw, count), extended_draw(raw, count))
-          << "raw " << raw << " count " << count;
+      if (scale_draw(raw, count) != extended_draw(raw, count)) {
+        FAIL() << "raw " << raw << " count " << count;
+      }
     }
   }
 }
