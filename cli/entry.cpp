@@ -33,29 +33,27 @@ void run_option(const Option& option) {
   option.mode();
 }
 
+// The first option whose body matches regardless of ASCII letter case.
+const Option* find_option(const char* body) {
+  for (const Option& option : kOptions) {
+    if (equal_ignoring_ascii_case(body, option.body)) return &option;
+  }
+  return nullptr;
+}
+
 // Matches a three- or four-character option word, once the paths are set.
 void dispatch(const char* word) {
   const char* body = word + 1;
-  const int length = text_length(word);
-  if (length == 3) {
-    for (const Option& option : kOptions) {
-      if (equal_ignoring_ascii_case(body, option.body)) {
-        run_option(option);
-        return;
-      }
-    }
-    fail(kBadParameters);
+  if (text_length(word) == 3) {
+    const Option* option = find_option(body);
+    if (option == nullptr) fail(kBadParameters);
+    run_option(*option);
+    return;
   }
   // Four characters: XN or XS, then the divine-will ratio as one digit.
-  char prefix[3] = {body[0], body[1], '\0'};
-  const Option* mixed = nullptr;
-  for (const Option& option : kOptions) {
-    if (option.mode == run_mixed_mode && equal_ignoring_ascii_case(prefix, option.body)) {
-      mixed = &option;
-      break;
-    }
-  }
-  if (mixed == nullptr) fail(kBadParameters);
+  const char prefix[3] = {body[0], body[1], '\0'};
+  const Option* mixed = find_option(prefix);
+  if (mixed == nullptr || mixed->mode != run_mixed_mode) fail(kBadParameters);
   const char digit = body[2];
   state.divine_will_ratio = static_cast<int16_t>((digit >= '1' && digit <= '9') ? digit - '0' : 0);
   if (state.divine_will_ratio == 0) fail(kBadRatio);
