@@ -1,10 +1,10 @@
 // Entry and option dispatch: the only reader of the command line.
 #include "cli/entry.h"
 
-#include "cli/console.h"
-#include "cli/program_state.h"
-#include "cli/text.h"
-#include "cli/texts.h"
+#include "common/console.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "common/texts.h"
 #include "colordata/directory_lookup.h"
 #include "modes/modes.h"
 
@@ -72,7 +72,14 @@ void run_one_word(const char* word) {
     }
     case 3:
     case 4:
-      look_up_color_directory();
+      switch (look_up_color_directory(state.path)) {
+        case Lookup::kNoDataFile:
+          fail(kNoDataFile);
+        case Lookup::kNoKeyLine:
+          fail(kNoKeyLine);
+        case Lookup::kFound:
+          break;
+      }
       build_paths();
       dispatch(word);
       return;

@@ -7,11 +7,11 @@ set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-convers
 # The core and the shared text layer: freestanding C++, the same files that
 # the DOS build links. They may call nothing but the platform interface.
 set(KR_CORE_SOURCES
-  cli/console.cpp
   cli/entry.cpp
-  cli/program_state.cpp
-  cli/texts.cpp
-  cli/text.cpp
+  common/console.cpp
+  common/program_state.cpp
+  common/text.cpp
+  common/texts.cpp
   colordata/collection.cpp
   colordata/color_file.cpp
   colordata/directory_lookup.cpp

@@ -1,7 +1,7 @@
 // Collection file layout and record arithmetic.
 #include "colordata/collection.h"
 
-#include "cli/text.h"
+#include "common/text.h"
 #include "platform/platform.h"
 
 const char kCollectionHeaderLine[] = "<<Color Data for KRHUE>>\n";

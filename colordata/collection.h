@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 #include "colordata/color_file.h"
 
 enum class Layout { kCurrent, kHeaderless };

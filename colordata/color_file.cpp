@@ -1,13 +1,15 @@
 // Color file layout, reading, and safe replacement.
 #include "colordata/color_file.h"
 
-#include "cli/console.h"
-#include "cli/text.h"
-#include "cli/texts.h"
+#include "common/console.h"
+#include "common/text.h"
+#include "common/texts.h"
 #include "colordata/temp_file.h"
 #include "platform/platform.h"
 
 namespace {
+
+constexpr int kDivineWillDataNameLength = 23;  // "G_Color mm/dd hh:mm:ss "
 
 char temp_path[kPathSize];
 
@@ -19,11 +21,81 @@ void append_value_field(char (&line)[kLineSize], int value) {
   append_bytes(line, kLineSize, field + length - 2, 2);
 }
 
+// The value of one field of blanks and digits, [from, to); -1 with
+// *problem set when it holds anything else or a value past `range`.
+int parse_field(const char* from, const char* to, int range, LineProblem* problem) {
+  int value = 0;
+  bool digits = false;
+  for (const char* at = from; at < to; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      digits = true;
+      if (value < range) value = value * 10 + (*at - '0');
+    } else if (*at != ' ') {
+      digits = false;
+      break;
+    }
+  }
+  if (!digits) {
+    *problem = LineProblem::kNotNumber;
+    return -1;
+  }
+  if (value >= range) {
+    *problem = LineProblem::kOutOfRange;
+    return -1;
+  }
+  return value;
+}
+
+// `count` fields; with `comma_after_each` every field ends in a comma,
+// otherwise commas stand between them.
+LineProblem parse_fields(const char* line, int* values, int count, int range,
+                         bool comma_after_each) {
+  for (int i = 0; i < count; ++i) values[i] = -1;
+  if (line[0] == '\0') return LineProblem::kMissing;
+  LineProblem problem = LineProblem::kNone;
+  int fields = 0;
+  const char* at = line;
+  for (;;) {
+    const char* const start = at;
+    while (*at != '\0' && *at != ',' && *at != '\n') ++at;
+    const bool last_piece = *at != ',';
+    if (comma_after_each && last_piece) {
+      if (at != start) ++fields;  // text after the last comma
+      break;
+    }
+    LineProblem found = LineProblem::kNone;
+    const int value = parse_field(start, at, range, &found);
+    if (fields < count) values[fields] = value;
+    if (problem == LineProblem::kNone) problem = found;
+    ++fields;
+    if (last_piece) break;
+    ++at;
+  }
+  if (!ends_with_line_end(line)) return LineProblem::kNoLineEnd;
+  if (problem == LineProblem::kNone && fields != count) return LineProblem::kFieldCount;
+  return problem;
+}
+
+// A line equal to what make_* writes for its own values.
+bool in_written_form(const char* line, bool palette) {
+  char made[kLineSize];
+  if (palette) {
+    int values[kPaletteValues];
+    if (parse_palette_line(line, values) != LineProblem::kNone) return false;
+    make_palette_line(made, values);
+  } else {
+    int values[kAttributeValues];
+    if (parse_attribute_line(line, values) != LineProblem::kNone) return false;
+    make_attribute_line(made, values);
+  }
+  return text_equal(made, line);
+}
+
 }  // namespace
 
-void make_palette_line(char (&line)[kLineSize], const int (&values)[3]) {
+void make_palette_line(char (&line)[kLineSize], const int (&values)[kPaletteValues]) {
   line[0] = '\0';
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kPaletteValues; ++i) {
     if (i > 0) append_text(line, ",");
     append_value_field(line, values[i]);
   }
@@ -39,23 +111,44 @@ void make_attribute_line(char (&line)[kLineSize], const int (&values)[kAttribute
   append_text(line, "\n");
 }
 
-void read_color_file(ColorFileLines* lines) {
+LineProblem parse_palette_line(const char* line, int (&values)[kPaletteValues]) {
+  return parse_fields(line, values, kPaletteValues, kPaletteRange, false);
+}
+
+LineProblem parse_attribute_line(const char* line, int (&values)[kAttributeValues]) {
+  return parse_fields(line, values, kAttributeValues, kAttributeRange, true);
+}
+
+bool read_color_file(const char* path, ColorFileLines* lines) {
+  platform::recover_file(path);
   int file = -1;
-  if (platform::open_file(state.color_file_path, platform::kReadText, &file) != platform::kOpened) {
-    fail(kCannotOpenColorFile);
-  }
+  if (platform::open_file(path, platform::kReadText, &file) != platform::kOpened) return false;
   for (auto& line : lines->line) platform::read_line(file, line, kLineSize);
   platform::close_file(file);
+  return true;
 }
 
 bool holds_divine_will_set(const ColorFileLines& lines) {
   return text_equal(lines.line[kSourceNameLine], texts::kDivineWillSourceNameLine);
 }
 
+bool is_divine_will_form(const ColorFileLines& lines) {
+  for (int i = 0; i < kPaletteLines; ++i) {
+    if (!in_written_form(lines.line[i], true)) return false;
+  }
+  const char* name = lines.line[kDataNameLine];
+  return in_written_form(lines.line[kPaletteLines], false) &&
+         text_length(name) == kDivineWillDataNameLength + 1 && ends_with_line_end(name) &&
+         holds_divine_will_set(lines);
+}
+
 int begin_color_file() {
-  if (platform::is_read_only(state.color_file_path)) fail(kCannotOpenColorFile);
+  platform::recover_file(state.color_file_path);
+  if (!platform::can_replace(state.color_file_path)) fail(kCannotOpenColorFile);
   int file = -1;
-  if (create_temp_file(temp_path, &file) != platform::kOpened) fail(kCannotOpenColorFile);
+  if (create_temp_file(temp_path, state.color_file_path, &file) != platform::kOpened) {
+    fail(kCannotOpenColorFile);
+  }
   return file;
 }
 
@@ -65,8 +158,8 @@ void abandon_color_file(int file) {
 }
 
 void finish_color_file(int file) {
-  const bool written = platform::close_file(file);
-  if (!written || !platform::replace_file(temp_path, state.color_file_path)) {
+  if (platform::install_file(file, temp_path, state.color_file_path, true) !=
+      platform::kInstalled) {
     platform::remove_file(temp_path);
     copy_text(state.unwritten_name, "KR_COLOR.DAT");
     fail(kWriteFailed);

@@ -2,13 +2,16 @@
 // data name line and the source name line.
 #pragma once
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 
 constexpr int kPaletteLines = 15;
+constexpr int kPaletteValues = 3;
 constexpr int kAttributeValues = 16;
 constexpr int kColorFileLines = 18;
 constexpr int kDataNameLine = 16;    // index of line 17
 constexpr int kSourceNameLine = 17;  // index of line 18
+constexpr int kPaletteRange = 16;    // palette values 0..15
+constexpr int kAttributeRange = 8;   // attribute values 0..7
 
 struct ColorFileLines {
   char line[kColorFileLines][kLineSize];
@@ -16,19 +19,42 @@ struct ColorFileLines {
 
 // Palette line of three values 0..15, each right-aligned in two characters,
 // joined by commas, with its line end.
-void make_palette_line(char (&line)[kLineSize], const int (&values)[3]);
+void make_palette_line(char (&line)[kLineSize], const int (&values)[kPaletteValues]);
 // Attribute line of sixteen values 0..7, each field followed by a comma.
 void make_attribute_line(char (&line)[kLineSize], const int (&values)[kAttributeValues]);
 
-// Reads the 18 lines of the color file (missing lines come back empty).
-// Ends the program with error 6 when it cannot be opened.
-void read_color_file(ColorFileLines* lines);
+// What is wrong with a palette or attribute line, as its reader found it.
+enum class LineProblem {
+  kNone,
+  kMissing,     // the file ended before the line
+  kNoLineEnd,   // the line is cut short (the file's end, a NUL, or too long)
+  kNotNumber,   // a field holds something other than blanks and digits
+  kOutOfRange,  // a value past the line's range
+  kFieldCount,  // too few or too many fields
+};
+
+// Reads the values of a line as its fields hold them: comma-separated
+// fields of blanks and decimal digits (on the attribute line each field is
+// followed by its comma). Every value that could be read is stored, the
+// others are -1; the first problem found is returned.
+LineProblem parse_palette_line(const char* line, int (&values)[kPaletteValues]);
+LineProblem parse_attribute_line(const char* line, int (&values)[kAttributeValues]);
+
+// Reads the 18 lines of the color file at `path` (missing lines come back
+// empty). False when it cannot be opened.
+bool read_color_file(const char* path, ColorFileLines* lines);
 // True when line 18 is exactly the divine-will source name and its line end.
 bool holds_divine_will_set(const ColorFileLines& lines);
+// True when the lines are exactly what divine-will mode writes: 15 palette
+// lines and the attribute line in its own form and ranges, a data name line
+// of its 23 characters, and the source name line, each whole with its line
+// end. Only such a set can be filed: every record of a collection file then
+// has the size that its record arithmetic counts with.
+bool is_divine_will_form(const ColorFileLines& lines);
 
 // A new color file is written to a temporary file that replaces KR_COLOR.DAT
 // only once it is complete. begin_color_file ends the program with error 6
-// when KR_COLOR.DAT is read-only or no file can be made in the color
+// when KR_COLOR.DAT cannot be replaced or no file can be made in the color
 // directory; finish_color_file with error 11 when any write, the close or the
 // replacement fails. Either way the old color file stays as it was.
 int begin_color_file();

@@ -1,9 +1,8 @@
 // Color directory lookup through the KR_HUE line of Kairo's data file.
 #include "colordata/directory_lookup.h"
 
-#include "cli/console.h"
-#include "cli/program_state.h"
-#include "cli/text.h"
+#include "common/program_state.h"
+#include "common/text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,10 +26,10 @@ int length_before_line_end(const char* piece) {
 
 }  // namespace
 
-void look_up_color_directory() {
+Lookup look_up_color_directory(char (&directory)[kPathSize]) {
   int file = -1;
   if (platform::open_file(kDataFileName, platform::kReadBinary, &file) != platform::kOpened) {
-    fail(kNoDataFile);
+    return Lookup::kNoDataFile;
   }
   char piece[kPieceSize];
   bool found = false;
@@ -38,15 +37,16 @@ void look_up_color_directory() {
     found = starts_with(piece, kKey, kKeyLength);
   }
   platform::close_file(file);
-  if (!found) fail(kNoKeyLine);
+  if (!found) return Lookup::kNoKeyLine;
 
   const int end = length_before_line_end(piece);
   const int text_size = end - kDirectoryTextStart;
   // A piece of 127 bytes without a line end is a line longer than a piece
   // holds; its directory text is over the limit and is refused here too.
-  if (text_size < 0 || text_size > kMaxDirectoryText) fail(kNoKeyLine);
-  state.path[0] = '\0';
-  append_bytes(state.path, kPathSize, piece + kDirectoryTextStart, text_size);
+  if (text_size < 0 || text_size > kMaxDirectoryText) return Lookup::kNoKeyLine;
+  directory[0] = '\0';
+  append_bytes(directory, kPathSize, piece + kDirectoryTextStart, text_size);
+  return Lookup::kFound;
 }
 
 bool take_color_directory(const char* directory) {

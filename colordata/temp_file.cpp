@@ -1,25 +1,36 @@
 // Temporary file names in the color directory.
 #include "colordata/temp_file.h"
 
-#include "cli/text.h"
+#include "common/text.h"
 
 namespace {
 
 // No letters in it: a name of one spelling, which a case-blind file system
 // finds without reading the directory for other spellings of it.
 constexpr char kTempNamePrefix[] = "~~~~~~";
+constexpr int kTempNames = 100;
+
+void make_temp_name(char (&path)[kPathSize], int number) {
+  path[0] = '\0';
+  append_bytes(path, kPathSize, state.color_file_path, color_directory_length());
+  append_text(path, kTempNamePrefix);
+  append_two_digits(path, kPathSize, number);
+  append_text(path, ".$$$");
+}
 
 }  // namespace
 
-platform::OpenStatus create_temp_file(char (&path)[kPathSize], int* file) {
+platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* model, int* file) {
+  // Every name is tried for debris first, so that runs killed mid-write can
+  // never use the names up.
+  for (int number = 0; number < kTempNames; ++number) {
+    make_temp_name(path, number);
+    platform::remove_stale_file(path);
+  }
   platform::OpenStatus status = platform::kRefused;
-  for (int number = 0; number < 100; ++number) {
-    path[0] = '\0';
-    append_bytes(path, kPathSize, state.color_file_path, color_directory_length());
-    append_text(path, kTempNamePrefix);
-    append_two_digits(path, kPathSize, number);
-    append_text(path, ".$$$");
-    status = platform::open_file(path, platform::kCreateText, file);
+  for (int number = 0; number < kTempNames; ++number) {
+    make_temp_name(path, number);
+    status = platform::create_file(path, model, file);
     if (status != platform::kExists) return status;
   }
   return status;

@@ -1,18 +1,15 @@
 // Divine-will mode: a freshly drawn color set, named after the local date
 // and time.
-#include "cli/console.h"
-#include "cli/program_state.h"
-#include "cli/text.h"
-#include "cli/texts.h"
+#include "common/console.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "common/texts.h"
 #include "colordata/color_file.h"
 #include "modes/modes.h"
 #include "modes/random_draw.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int kPaletteValues = 16;  // palette values 0..15
-constexpr int kAttributeRange = 8;  // attribute values 0..7
 
 // "G_Color mm/dd hh:mm:ss " and a line end.
 void name_after_clock() {
@@ -41,8 +38,8 @@ void run_divine_will_mode() {
 
   char line[kLineSize];
   for (int i = 0; i < kPaletteLines; ++i) {
-    int values[3];
-    for (int& value : values) value = scaled_draw(kPaletteValues);
+    int values[kPaletteValues];
+    for (int& value : values) value = scaled_draw(kPaletteRange);
     make_palette_line(line, values);
     platform::write_text(file, line);
   }

@@ -1,10 +1,10 @@
 // Filing mode: appends the divine-will color set of the color file to the
 // pending collection file GDmmdd_k.DAT, and makes that a .COL file once it
 // holds eight records.
-#include "cli/console.h"
-#include "cli/program_state.h"
-#include "cli/text.h"
-#include "cli/texts.h"
+#include "common/console.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "common/texts.h"
 #include "colordata/collection.h"
 #include "colordata/color_file.h"
 #include "colordata/temp_file.h"
@@ -31,10 +31,9 @@ void name_new_pending_file() {
   append_text(pattern, "*.*");
   int taken = 0;
   platform::FindRecord found;
-  for (bool more = platform::find_first(pattern, &found); more;
-       more = platform::find_next(&found)) {
-    ++taken;
-  }
+  platform::SearchStatus status = platform::find_first(pattern, &found);
+  for (; status == platform::kFound; status = platform::find_next(&found)) ++taken;
+  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
   if (taken >= kNamesPerDay) {
     append_text(state.source_name, "n.COL");
     fail(kNoMorePendingNames);
@@ -51,7 +50,9 @@ bool choose_pending_file() {
   copy_text(pattern, state.path);
   append_text(pattern, "GD????_?.DAT");
   platform::FindRecord found;
-  const bool existing = platform::find_first(pattern, &found);
+  const platform::SearchStatus status = platform::find_first(pattern, &found);
+  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
+  const bool existing = status == platform::kFound;
   if (existing) {
     copy_text(state.source_name, found.name);
   } else {
@@ -66,7 +67,8 @@ bool choose_pending_file() {
   fail(kWriteFailed);
 }
 
-// Appends the record to the existing pending file; its record count after that.
+// Appends the record to the existing pending file; its record count after
+// that. A failed append is cut back to the file's old size.
 int32_t append_to_pending(const ColorFileLines& lines) {
   int file = -1;
   if (platform::open_file(state.path, platform::kAppendText, &file) != platform::kOpened) {
@@ -91,13 +93,19 @@ int32_t append_to_pending(const ColorFileLines& lines) {
 
 // Writes a new pending file whole under a temporary name, then gives it its
 // name, so that no half-written pending file is ever seen. Its count is 1.
+// A name taken by anything (a directory, a link) is error 5.
 int32_t create_pending(const ColorFileLines& lines) {
   char temp_path[kPathSize];
   int file = -1;
-  if (create_temp_file(temp_path, &file) != platform::kOpened) fail(kCannotOpenCollection);
+  if (create_temp_file(temp_path, state.path, &file) != platform::kOpened) {
+    fail(kCannotOpenCollection);
+  }
   write_record(file, lines, true);
-  if (!platform::close_file(file) || !platform::rename_file(temp_path, state.path)) {
+  const platform::InstallStatus installed =
+      platform::install_file(file, temp_path, state.path, false);
+  if (installed != platform::kInstalled) {
     platform::remove_file(temp_path);
+    if (installed == platform::kTaken) fail(kCannotOpenCollection);
     fail_to_write_pending();
   }
   return 1;
@@ -118,11 +126,11 @@ void rename_to_collection() {
 
 void run_filing_mode() {
   // Other filings in this directory wait until this run has ended.
-  platform::hold_directory(state.path);
+  if (!platform::hold_directory(state.path)) fail(kDirectoryBusy);
   const bool existing = choose_pending_file();
   static ColorFileLines lines;  // kept off the small DOS stack
-  read_color_file(&lines);
-  if (!holds_divine_will_set(lines)) fail(kNotDivineWill);
+  if (!read_color_file(state.color_file_path, &lines)) fail(kCannotOpenColorFile);
+  if (!is_divine_will_form(lines)) fail(kNotDivineWill);
   const int32_t count = existing ? append_to_pending(lines) : create_pending(lines);
 
   // The data name without its last two characters (a space and the line end).

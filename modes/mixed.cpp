@@ -1,9 +1,9 @@
 // Mixed mode: chooses random-select or divine-will mode by the ratio. The
 // chosen mode seeds again, so within the same second its first draw repeats
 // the value that chose it, as the tool has always drawn.
-#include "cli/console.h"
-#include "cli/program_state.h"
-#include "cli/texts.h"
+#include "common/console.h"
+#include "common/program_state.h"
+#include "common/texts.h"
 #include "modes/modes.h"
 #include "modes/random_draw.h"
 

@@ -1,9 +1,9 @@
 // Random-select mode: copies a random record of a random *.COL file of the
 // color directory into the color file.
-#include "cli/console.h"
-#include "cli/program_state.h"
-#include "cli/text.h"
-#include "cli/texts.h"
+#include "common/console.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "common/texts.h"
 #include "colordata/collection.h"
 #include "colordata/color_file.h"
 #include "modes/modes.h"
@@ -14,19 +14,31 @@ namespace {
 
 constexpr char kFixedPaletteLine[] = "12,12,12\n";  // headerless records lack line 15
 
+// A search's answer when it must find a file: no file is error 3, an
+// unreadable directory error 13.
+void require_found(platform::SearchStatus status) {
+  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
+  if (status != platform::kFound) fail(kNoCollectionFile);
+}
+
 // Counts the collection files, draws one and leaves its search record in
 // `found`. The directory is listed twice rather than held in a table, so any
 // number of files can be drawn.
 void draw_collection_file(const char* pattern, platform::FindRecord* found) {
-  if (!platform::find_first(pattern, found)) fail(kNoCollectionFile);
+  require_found(platform::find_first(pattern, found));
   int32_t count = 1;
-  while (platform::find_next(found)) ++count;
+  platform::SearchStatus status;
+  while ((status = platform::find_next(found)) == platform::kFound) ++count;
+  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
 
   seed_from_clock();
   const int32_t index = scaled_draw(count);
-  if (!platform::find_first(pattern, found)) fail(kNoCollectionFile);
+  require_found(platform::find_first(pattern, found));
   // Should files vanish between the listings, the last one still listed serves.
-  for (int32_t i = 0; i < index && platform::find_next(found); ++i) {
+  for (int32_t i = 0; i < index; ++i) {
+    status = platform::find_next(found);
+    if (status == platform::kUnreadable) fail(kUnreadableDirectory);
+    if (status != platform::kFound) break;
   }
 }
 
@@ -59,7 +71,7 @@ void run_random_select_mode() {
   char first_line[kLineSize];
   platform::read_line(collection, first_line, kLineSize);
   const Layout layout = layout_of(first_line);
-  const int32_t index = scaled_draw(record_count(found.size, layout));
+  const int32_t index = scaled_draw(record_count(platform::found_size(&found), layout));
   static ColorRecord record;  // kept off the small DOS stack
   if (!read_record(collection, first_line, layout, index, &record)) {
     abandon_color_file(color_file);

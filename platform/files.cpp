@@ -16,7 +16,8 @@ constexpr char kCtrlZ = 26;
 
 struct Slot {
   bool open;
-  OpenMode mode;
+  bool writing;  // appended to, or a new file from create_file
+  bool text;     // reads drop CRs and end at a Ctrl-Z
   bool at_end;  // reading: nothing more will be delivered
   bool failed;  // writing: a write failed; stays set until close
   int handle;
@@ -35,7 +36,28 @@ Slot* slot_of(int file) {
 }
 
 bool is_reading(const Slot* slot) {
-  return slot->mode == kReadText || slot->mode == kReadBinary;
+  return !slot->writing;
+}
+
+// A free slot of the table, or -1.
+int free_slot() {
+  for (int i = 0; i < kMaxOpenFiles; ++i) {
+    if (!slots[i].open) return i;
+  }
+  return -1;
+}
+
+void take_slot(int number, int handle, bool writing, bool text) {
+  Slot* slot = &slots[number];
+  slot->open = true;
+  slot->writing = writing;
+  slot->text = text;
+  slot->at_end = false;
+  slot->failed = false;
+  slot->handle = handle;
+  slot->read_pos = 0;
+  slot->read_len = 0;
+  slot->write_len = 0;
 }
 
 // Hands the buffered bytes to the backend; a failure sticks to the slot.
@@ -69,24 +91,25 @@ bool fill(Slot* slot) {
 
 OpenStatus open_file(const char* path, OpenMode mode, int* file) {
   if (path == nullptr || file == nullptr) return kRefused;
-  int free_slot = -1;
-  for (int i = 0; i < kMaxOpenFiles && free_slot < 0; ++i) {
-    if (!slots[i].open) free_slot = i;
-  }
-  if (free_slot < 0) return kRefused;
+  const int number = free_slot();
+  if (number < 0) return kRefused;
   OpenStatus status = kRefused;
-  int handle = backend::open(path, mode, &status);
+  const int handle = backend::open(path, mode, &status);
   if (handle < 0) return status == kOpened ? kRefused : status;
-  Slot* slot = &slots[free_slot];
-  slot->open = true;
-  slot->mode = mode;
-  slot->at_end = false;
-  slot->failed = false;
-  slot->handle = handle;
-  slot->read_pos = 0;
-  slot->read_len = 0;
-  slot->write_len = 0;
-  *file = free_slot;
+  take_slot(number, handle, mode == kAppendText, mode != kReadBinary);
+  *file = number;
+  return kOpened;
+}
+
+OpenStatus create_file(const char* path, const char* model, int* file) {
+  if (path == nullptr || file == nullptr) return kRefused;
+  const int number = free_slot();
+  if (number < 0) return kRefused;
+  OpenStatus status = kRefused;
+  const int handle = backend::create(path, model, &status);
+  if (handle < 0) return status == kOpened ? kRefused : status;
+  take_slot(number, handle, true, true);
+  *file = number;
   return kOpened;
 }
 
@@ -95,7 +118,7 @@ bool read_line(int file, char* buffer, int limit) {
   buffer[0] = '\0';
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
-  const bool text = slot->mode == kReadText;
+  const bool text = slot->text;
   int count = 0;
   bool line_ended = false;
   while (count < limit - 1 && !line_ended) {
@@ -163,10 +186,22 @@ bool truncate_file(int file, int32_t size) {
 bool close_file(int file) {
   Slot* slot = slot_of(file);
   if (slot == nullptr) return false;
-  bool written = is_reading(slot) || write_out(slot);
-  bool closed = backend::close(slot->handle);
+  const bool written = is_reading(slot) || (write_out(slot) && backend::sync(slot->handle));
+  const bool closed = backend::close(slot->handle);
   slot->open = false;
   return written && closed;
+}
+
+InstallStatus install_file(int file, const char* from, const char* to, bool replace) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr) return kNotInstalled;
+  if (is_reading(slot) || !write_out(slot)) {
+    backend::close(slot->handle);
+    slot->open = false;
+    return kNotInstalled;
+  }
+  slot->open = false;
+  return backend::install(slot->handle, from, to, replace);
 }
 
 void close_all_files() {

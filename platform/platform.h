@@ -18,17 +18,14 @@ enum OpenMode : uint8_t {
   kReadBinary,  // "rb": the file must exist; bytes as stored
   kAppendText,  // "at" onto an existing file: every write lands after its
                 // last byte. The file must exist (it is never created here).
-                // Where runs can overlap, the backend holds the file for this
-                // run until it is closed.
-  kCreateText,  // a new file for writing; fails with kExists if the name is
-                // taken, so two runs never share one new file
 };
 
 enum OpenStatus : uint8_t {
   kOpened,
-  kMissing,  // the file (for kCreateText: its directory) does not exist
-  kExists,   // kCreateText only: the name is taken
-  kRefused,  // read-only, no room in the file table, or any other refusal
+  kMissing,  // the file (for create_file: its directory) does not exist
+  kExists,   // create_file only: the name is taken
+  kRefused,  // read-only, not a file, a link the run may not follow, no
+             // room in the file table, or any other refusal
 };
 
 // Opens `path`; on kOpened stores the file's slot in *file.
@@ -52,27 +49,62 @@ int32_t file_size(int file);
 // Cuts the open file back to `size` bytes, dropping unwritten text.
 bool truncate_file(int file, int32_t size);
 
-// Writes out buffered text and closes. False if any write or the close failed.
+// Writes out buffered text and closes; a file written to reaches the disk
+// first. False if any write, the sync or the close failed.
 bool close_file(int file);
 
 // Closes every open file, ignoring failures (the error exit uses this).
 void close_all_files();
 
-// ---- Names --------------------------------------------------------------
+// ---- New files and names ------------------------------------------------
+// A new version of a file is written under a temporary name and put in place
+// whole. Temporary files are held by their writer for as long as they exist,
+// so one that no live run holds is debris of a run that died.
+
+// Creates the new file `path` for writing (kExists when the name is taken,
+// in any letter case) and holds it for this run. Its permission bits are
+// those of `model` where that file exists (never more open), else the
+// host's default for a new file.
+OpenStatus create_file(const char* path, const char* model, int* file);
+
+// Removes `path` when it is a file that no live run holds.
+void remove_stale_file(const char* path);
+
+enum InstallStatus : uint8_t {
+  kInstalled,
+  kTaken,         // replace == false and something has the name `to`
+  kNotInstalled,  // a write, the sync, the close or the rename failed
+};
+
+// Puts the file `from`, open as `file` from create_file, at `to`, and
+// closes it; on any outcome the slot is free afterwards and, unless
+// kInstalled, `from` is still there for the caller to remove. The file
+// reaches the disk before it is renamed, the directory after. With
+// `replace`, an existing `to` is replaced: its permission bits, owner and
+// group carry over (owner and group where the run may set them), and where
+// `to` is a link, the file it leads to is replaced and the link stays.
+InstallStatus install_file(int file, const char* from, const char* to, bool replace);
+
+// Where a replacement can be cut short between its steps (DOS), puts back
+// what an interrupted replacement of `path` left; elsewhere does nothing.
+void recover_file(const char* path);
 
 bool remove_file(const char* path);
-// Renames within one directory; never replaces: fails if `to` exists.
+// Renames within one directory; never replaces: fails if `to` exists. The
+// directory reaches the disk afterwards.
 bool rename_file(const char* from, const char* to);
-// Puts `from` in the place of `to`, which may exist (it is replaced).
-bool replace_file(const char* from, const char* to);
-// True when `path` names an existing read-only file.
-bool is_read_only(const char* path);
+// True when a new version of `path` may be put in its place: it is missing,
+// or a writable file (a link to one that the run may follow). False for a
+// read-only file, a directory or device, a dangling link or a link the run
+// may not follow.
+bool can_replace(const char* path);
 
 // Where runs can overlap, waits until no other run holds `directory`, then
 // holds it until this run ends; where they cannot (DOS) it does nothing.
 // Filing mode holds its color directory, so that choosing, appending to and
 // renaming a pending collection file is one step for every other filing.
-void hold_directory(const char* directory);
+// False when another run still holds it after 10 seconds.
+bool hold_directory(const char* directory);
 
 // ---- Directory search ---------------------------------------------------
 // Attribute 0: normal files only (read-only and archive ones included).
@@ -88,8 +120,18 @@ struct FindRecord {
   uint8_t backend[64];   // the backend's own search state
 };
 
-bool find_first(const char* pattern, FindRecord* record);
-bool find_next(FindRecord* record);
+enum SearchStatus : uint8_t {
+  kFound,
+  kNoMatch,     // no (further) file matches, or the directory is missing
+  kUnreadable,  // the directory exists but could not be read
+};
+
+SearchStatus find_first(const char* pattern, FindRecord* record);
+SearchStatus find_next(FindRecord* record);
+
+// The size on disk of the file a search just reported (backends may find it
+// only when asked).
+int32_t found_size(const FindRecord* record);
 
 // ---- Clock --------------------------------------------------------------
 

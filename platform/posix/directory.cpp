@@ -1,6 +1,7 @@
 // Directory search: the 8.3-named regular files of one directory that match
 // a DOS wildcard, in ascending order of their uppercased names.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
@@ -65,11 +66,18 @@ bool listed_before(const Found& a, const Found& b) {
   return strcmp(a.name, b.name) < 0;
 }
 
-void list_directory(const std::string& directory, const char* wildcard) {
+// Lists the matching files; kNoMatch for a directory that is not there,
+// kUnreadable when it could not be opened or read.
+platform::SearchStatus list_directory(const std::string& directory, const char* wildcard) {
   DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) {
+    return (errno == ENOENT || errno == ENOTDIR) ? platform::kNoMatch : platform::kUnreadable;
+  }
   const int dir_fd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
     if (!posix::is_dos_8_3_name(entry->d_name) ||
         !posix::dos_wildcard_match(wildcard, entry->d_name)) {
       continue;
@@ -86,26 +94,32 @@ void list_directory(const std::string& directory, const char* wildcard) {
     found.size = static_cast<int32_t>(info.st_size);
     listing.push_back(found);
   }
+  const bool complete = errno == 0;
   closedir(dir);
+  if (!complete) {
+    listing.clear();
+    return platform::kUnreadable;
+  }
   std::sort(listing.begin(), listing.end(), listed_before);
+  return platform::kFound;
 }
 
-// Fills `record` from the listing at `index`; false past its end.
-bool report(platform::FindRecord* record, uint32_t index) {
-  if (index >= listing.size()) return false;
+// Fills `record` from the listing at `index`; kNoMatch past its end.
+platform::SearchStatus report(platform::FindRecord* record, uint32_t index) {
+  if (index >= listing.size()) return platform::kNoMatch;
   const Found& found = listing[index];
   memcpy(record->name, found.name, sizeof record->name);
   record->size = found.size;
   const Position position{search_number, index + 1};
   memcpy(record->backend, &position, sizeof(position));
-  return true;
+  return platform::kFound;
 }
 
 }  // namespace
 
 namespace platform {
 
-bool find_first(const char* pattern, FindRecord* record) {
+SearchStatus find_first(const char* pattern, FindRecord* record) {
   ++search_number;
   const std::string path = posix::slashed(pattern);
   const size_t slash = path.rfind('/');
@@ -123,25 +137,32 @@ bool find_first(const char* pattern, FindRecord* record) {
   if (source.directory.empty() || stat(source.directory.c_str(), &info) != 0) {
     have_listing = false;
     listing.clear();
-    return false;
+    const bool missing = source.directory.empty() || errno == ENOENT || errno == ENOTDIR;
+    return missing ? kNoMatch : kUnreadable;
   }
   source.device = info.st_dev;
   source.inode = info.st_ino;
   source.modified = info.st_mtim;
   if (!have_listing || !same_source(source, listed)) {
     listing.clear();
-    list_directory(source.directory, source.wildcard.c_str());
+    have_listing = false;
+    const SearchStatus listed_status = list_directory(source.directory, source.wildcard.c_str());
+    if (listed_status != kFound) return listed_status;
     listed = source;
     have_listing = true;
   }
   return report(record, 0);
 }
 
-bool find_next(FindRecord* record) {
+SearchStatus find_next(FindRecord* record) {
   Position position;
   memcpy(&position, record->backend, sizeof(position));
-  if (position.search != search_number) return false;
+  if (position.search != search_number) return kNoMatch;
   return report(record, position.next);
+}
+
+int32_t found_size(const FindRecord* record) {
+  return record->size;
 }
 
 }  // namespace platform

@@ -8,6 +8,9 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output must not end the run before its files
   // are complete.
   signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit must fail like any other, so that the
+  // run can restore its files, rather than end the run in the middle.
+  signal(SIGXFSZ, SIG_IGN);
   run_entry(argc - 1, argv + 1);
   platform::exit_program(0);
 }

@@ -19,14 +19,11 @@ namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
+constexpr int kHoldTries = 1000;       // 10 seconds in steps of 10 ms
+constexpr long kHoldStepNanoseconds = 10 * 1000 * 1000;
 
 bool has_no_write_bit(const struct stat& info) {
   return (info.st_mode & kWriteBits) == 0;
-}
-
-// Regular file at `path` (symbolic links followed).
-bool stat_regular(const std::string& path, struct stat* info) {
-  return stat(path.c_str(), info) == 0 && S_ISREG(info->st_mode);
 }
 
 platform::OpenStatus status_from_errno(int error) {
@@ -40,84 +37,98 @@ int close_quietly(int fd) {
   return -1;
 }
 
-int open_for_reading(const posix::HostPath& host, platform::OpenStatus* status) {
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// The protected-symlinks rule: a link is followed only when it belongs to
+// the user running the program or to the owner of its directory, so that a
+// link planted in a shared color directory leads nowhere.
+bool may_follow(const std::string& path) {
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  if (link.st_uid == geteuid()) return true;
+  struct stat directory;
+  return stat(directory_of(path).c_str(), &directory) == 0 && directory.st_uid == link.st_uid;
+}
+
+void sync_directory_of(const std::string& path) {
+  const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The rename is done and shows; a directory that cannot be synced only
+  // leaves it to the file system when it reaches the disk.
+  fsync(fd);
+  ::close(fd);
+}
+
+int open_existing(const posix::HostPath& host, int flags, platform::OpenStatus* status) {
   if (!host.found) {
     *status = platform::kMissing;
     return -1;
   }
+  if (!may_follow(host.path)) {
+    *status = platform::kRefused;
+    return -1;
+  }
   // Non-blocking, so that a FIFO in the file's place cannot hold the run.
-  int fd = ::open(host.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *status = status_from_errno(errno);
     return -1;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ((flags & O_ACCMODE) != O_RDONLY && has_no_write_bit(info))) {
     *status = platform::kRefused;
     return close_quietly(fd);
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int fd_flags = fcntl(fd, F_GETFL);
+  if (fd_flags >= 0) fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK);
   return fd;
 }
 
-int lock_exclusive(int fd) {
+int lock(int fd, int how) {
   int result;
   do {
-    result = flock(fd, LOCK_EX);
+    result = flock(fd, how);
   } while (result != 0 && errno == EINTR);
   return result;
 }
 
-// An existing file, every write at its end, held for this run until closed.
-int open_for_appending(const char* dos_path, const posix::HostPath& host,
-                       platform::OpenStatus* status) {
-  struct stat info;
-  if (!host.found) {
-    *status = platform::kMissing;
-    return -1;
-  }
-  if (!stat_regular(host.path, &info) || has_no_write_bit(info)) {
-    *status = platform::kRefused;
-    return -1;
-  }
-  int fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *status = status_from_errno(errno);
-    return -1;
-  }
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || has_no_write_bit(info) ||
-      lock_exclusive(fd) != 0) {
-    *status = platform::kRefused;
-    return close_quietly(fd);
-  }
-  // Another run may have renamed or replaced the file while this one waited
-  // for the lock: then the name no longer leads here and the caller must look
-  // for its file again.
-  struct stat now;
-  const posix::HostPath again = posix::resolve(dos_path);
-  if (!again.found || stat(again.path.c_str(), &now) != 0 || now.st_dev != info.st_dev ||
-      now.st_ino != info.st_ino) {
-    *status = platform::kMissing;
-    return close_quietly(fd);
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A new file; a name taken in any letter case counts as taken.
-int open_new(const posix::HostPath& host, platform::OpenStatus* status) {
-  if (host.found) {
-    *status = platform::kExists;
+// The file a replacement goes to: `host` itself, or where a link there
+// leads; false when that is no writable file the run may replace.
+bool replacement_target(const posix::HostPath& host, std::string* target, struct stat* info) {
+  if (!may_follow(host.path)) return false;
+  *target = host.path;
+  struct stat link;
+  if (lstat(host.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = realpath(host.path.c_str(), nullptr);
+    if (real == nullptr) return false;
+    *target = real;
+    free(real);
+  }
+  return stat(target->c_str(), info) == 0 && S_ISREG(info->st_mode) && !has_no_write_bit(*info);
+}
+
+// A rename that never replaces; a taken name is EEXIST.
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != ENOSYS && errno != EINVAL) return -1;
+  // No atomic no-replace rename here: a hard link refuses an existing
+  // target just the same.
+  if (link(from.c_str(), to.c_str()) != 0) return -1;
+  if (unlink(from.c_str()) != 0) {
+    const int saved = errno;
+    unlink(to.c_str());
+    errno = saved;
     return -1;
   }
-  int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) {
-    *status = errno == EEXIST ? platform::kExists : status_from_errno(errno);
-    return -1;
-  }
-  return fd;
+  return 0;
 }
 
 }  // namespace
@@ -130,19 +141,47 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
   switch (mode) {
     case platform::kReadText:
     case platform::kReadBinary:
-      fd = open_for_reading(host, status);
+      fd = open_existing(host, O_RDONLY, status);
       break;
     case platform::kAppendText:
-      fd = open_for_appending(path, host, status);
-      break;
-    case platform::kCreateText:
-      fd = open_new(host, status);
+      fd = open_existing(host, O_WRONLY | O_APPEND, status);
       break;
     default:
       *status = platform::kRefused;
       break;
   }
   if (fd >= 0) *status = platform::kOpened;
+  return fd;
+}
+
+int create(const char* path, const char* model, platform::OpenStatus* status) {
+  const posix::HostPath host = posix::resolve(path);
+  // A name taken in any letter case counts as taken.
+  if (host.found) {
+    *status = platform::kExists;
+    return -1;
+  }
+  mode_t mode = kNewFileMode;
+  struct stat info;
+  const posix::HostPath like = posix::resolve(model);
+  if (like.found && may_follow(like.path) && stat(like.path.c_str(), &info) == 0) {
+    mode = info.st_mode & 0777;
+  }
+  const int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) {
+    *status = errno == EEXIST ? platform::kExists : status_from_errno(errno);
+    return -1;
+  }
+  // Held for as long as it exists: a file nobody holds is debris. A run
+  // clearing debris may have taken the file away before the hold; then it
+  // is no longer ours and another name is tried.
+  struct stat mine, named;
+  if (lock(fd, LOCK_EX) != 0 || fstat(fd, &mine) != 0 || lstat(host.path.c_str(), &named) != 0 ||
+      !same_file(mine, named)) {
+    *status = platform::kExists;
+    return close_quietly(fd);
+  }
+  *status = platform::kOpened;
   return fd;
 }
 
@@ -184,8 +223,59 @@ bool truncate(int handle, int32_t size) {
   return result == 0;
 }
 
+bool sync(int handle) {
+  int result;
+  do {
+    result = fsync(handle);
+  } while (result != 0 && errno == EINTR);
+  // A file that cannot be synced at all (some special file systems) is as
+  // safe as its file system makes it.
+  return result == 0 || errno == EINVAL;
+}
+
 bool close(int handle) {
   return ::close(handle) == 0;
+}
+
+platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
+  const posix::HostPath source = posix::resolve(from);
+  const posix::HostPath target = posix::resolve(to);
+  platform::InstallStatus result = platform::kNotInstalled;
+  std::string destination = target.path;
+  if (!sync(handle) || !source.found) {
+    // nothing is renamed
+  } else if (!replace) {
+    if (target.found) {
+      result = platform::kTaken;
+    } else if (rename_no_replace(source.path, destination) == 0) {
+      result = platform::kInstalled;
+    } else if (errno == EEXIST) {
+      result = platform::kTaken;
+    }
+  } else {
+    struct stat old;
+    bool ready = true;
+    if (target.found) {
+      ready = replacement_target(target, &destination, &old);
+      if (ready) {
+        // What the user set up carries over: owner and group where this run
+        // may set them, then the permission bits (which a change of owner
+        // could clear).
+        if (fchown(handle, old.st_uid, old.st_gid) != 0) fchown(handle, static_cast<uid_t>(-1), old.st_gid);
+        ready = fchmod(handle, old.st_mode & 07777) == 0;
+      }
+    }
+    if (ready && rename(source.path.c_str(), destination.c_str()) == 0) {
+      result = platform::kInstalled;
+    }
+  }
+  // The temporary name is gone before the hold ends.
+  const bool closed = close(handle);
+  if (result == platform::kInstalled) {
+    sync_directory_of(destination);
+    if (!closed) result = platform::kNotInstalled;
+  }
+  return result;
 }
 
 void exit(int status) {
@@ -201,51 +291,58 @@ bool remove_file(const char* path) {
   return host.found && unlink(host.path.c_str()) == 0;
 }
 
+void remove_stale_file(const char* path) {
+  const posix::HostPath host = posix::resolve(path);
+  if (!host.found) return;
+  const int fd = ::open(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  // Only a file that no live run holds is removed, and only while this run
+  // holds it, so that a writer that has just made it notices.
+  struct stat held, named;
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(host.path.c_str(), &named) == 0 && same_file(held, named)) {
+    unlink(host.path.c_str());
+  }
+  ::close(fd);
+}
+
+void recover_file(const char*) {
+  // A rename replaces in one step here: nothing is ever left half-done.
+}
+
 bool rename_file(const char* from, const char* to) {
   const posix::HostPath source = posix::resolve(from);
   const posix::HostPath target = posix::resolve(to);
   if (!source.found || target.found) return false;
-  if (renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE) ==
-      0) {
-    return true;
-  }
-  if (errno != ENOSYS && errno != EINVAL) return false;
-  // No atomic no-replace rename here: a hard link refuses an existing
-  // target just the same.
-  if (link(source.path.c_str(), target.path.c_str()) != 0) return false;
-  if (unlink(source.path.c_str()) != 0) {
-    unlink(target.path.c_str());
-    return false;
-  }
+  if (rename_no_replace(source.path, target.path) != 0) return false;
+  sync_directory_of(target.path);
   return true;
 }
 
-bool replace_file(const char* from, const char* to) {
-  const posix::HostPath source = posix::resolve(from);
-  const posix::HostPath target = posix::resolve(to);
-  if (!source.found) return false;
-  // As on DOS, a read-only file cannot be replaced.
-  struct stat info;
-  if (target.found && stat(target.path.c_str(), &info) == 0 && has_no_write_bit(info)) {
-    return false;
-  }
-  return rename(source.path.c_str(), target.path.c_str()) == 0;
-}
-
-bool is_read_only(const char* path) {
+bool can_replace(const char* path) {
   const posix::HostPath host = posix::resolve(path);
+  if (!host.found) return true;
+  std::string target;
   struct stat info;
-  return host.found && stat_regular(host.path, &info) && has_no_write_bit(info);
+  return replacement_target(host, &target, &info);
 }
 
-void hold_directory(const char* directory) {
+bool hold_directory(const char* directory) {
   const posix::HostPath host = posix::resolve(directory);
-  if (!host.found) return;  // the mode's own steps report a missing directory
+  if (!host.found) return true;  // the mode's own steps report a missing directory
   // The descriptor stays open, and the lock with it, until the process ends.
-  const int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  const std::string self = host.path + ".";
+  const int fd = ::open(self.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // a run that cannot lock works on alone
+  for (int tries = 0; tries < kHoldTries; ++tries) {
+    if (lock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK) return true;
+    // Counted steps rather than a clock: a frozen or stepped clock cannot
+    // make the wait endless.
+    struct timespec step = {0, kHoldStepNanoseconds};
+    nanosleep(&step, nullptr);
   }
+  return false;
 }
 
 void local_time(LocalTime* now) {

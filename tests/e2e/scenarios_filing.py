@@ -26,7 +26,7 @@ def data_name(color):
 
 
 def filed(name, files, pending, count, before=None, color=GENERATED, renamed=False,
-          refused=False, header=False, posix_only=None, **more):
+          refused=False, header=False, posix_only=None, gone=(), **more):
     """A filing run: `pending` is the file the record goes to, `before` its
     content before the run (None: the run creates it)."""
     base = crlf([HEADER, ""]) if before is None else before
@@ -42,6 +42,7 @@ def filed(name, files, pending, count, before=None, color=GENERATED, renamed=Fal
         expect = {"COLOR/" + pending: None, "COLOR/" + new_name: content}
     else:
         expect = {"COLOR/" + pending: content}
+    expect.update({path: None for path in gone})
     if refused:
         stdout += error(12, pending, new_name)
     return Scenario(name=name, args=["/FN" if header else "/FS", "COLOR"], now=NOW, files=fixture,
@@ -148,8 +149,9 @@ SCENARIOS = _filing_days() + _TWICE + [
     filed("filing: bare line feeds in the color file", {}, "GD0314_0.DAT", 1, color=BARE),
     filed("filing: a read-only color file can be filed", {}, "GD0314_0.DAT", 1,
           modes={COLOR: 0o444}, posix_only="host permission bits"),
-    filed("filing: a stale temporary file is left alone",
-          {"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1),
+    filed("filing: a stale temporary file is cleared away",
+          {"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1,
+          gone=["COLOR/~~~~~~00.$$$"]),
 
     refused("filing: ten files of the day", dict(TEN_COL, **{COLOR: GENERATED}),
             error(4, "GD0314_n.COL")),

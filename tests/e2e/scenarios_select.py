@@ -63,7 +63,7 @@ def draws(epoch, *counts):
 
 
 def selected(name, cols, now=None, args=("/RS", "COLOR"), files=None, header=False,
-             posix_only=None, directory="COLOR/", old_color=True, modes=None):
+             posix_only=None, directory="COLOR/", old_color=True, modes=None, gone=()):
     """A run that copies a record; `cols` are the .COL files in directory order."""
     now = now or "2024-03-14 12:00:00"
     fixture = {directory + n: data for n, data in cols}
@@ -71,9 +71,11 @@ def selected(name, cols, now=None, args=("/RS", "COLOR"), files=None, header=Fal
         fixture[directory + "KR_COLOR.DAT"] = OLD_COLOR
     fixture.update(files or {})
     _, color, shown = random_select(cols, epoch_of(now))
+    expect = {directory + "KR_COLOR.DAT": color}
+    expect.update({path: None for path in gone})
     return Scenario(name=name, args=list(args), now=now, files=fixture,
                     expect_stdout=(TITLE if header else b"") + shown,
-                    expect_files={directory + "KR_COLOR.DAT": color}, posix_only=posix_only,
+                    expect_files=expect, posix_only=posix_only,
                     modes=modes or {})
 
 
@@ -139,8 +141,9 @@ SCENARIOS = [
     selected("select: a line of 62 characters is copied", one("WIDE.COL", WIDE)),
     selected("select: a long line shifts later records", one("SHIFTED.COL", SHIFTED),
              time_for(one("SHIFTED.COL", SHIFTED), 0, 1)),
-    selected("select: a stale temporary file is left alone", one("SPRING.COL", SPRING),
-             files={"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}),
+    selected("select: a stale temporary file is cleared away", one("SPRING.COL", SPRING),
+             files={"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"},
+             gone=["COLOR/~~~~~~00.$$$"]),
     selected("select: other files beside the collection", one("SPRING.COL", SPRING),
              files={"COLOR/SPRING.DAT": FIVE, "COLOR/GD0314_0.DAT": FIVE, "COLOR/COL": FIVE}),
     selected("select: the path is the current directory", one("SPRING.COL", SPRING),

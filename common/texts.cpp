@@ -2,7 +2,7 @@
 // (-fexec-charset=CP932 on this file only). Look-alikes that matter: 〜 is
 // 0x81 0x60, ２ is 0x82 0x51, the gap in <<書　式>> is 0x81 0x40, and the
 // half-width katakana stay single-byte.
-#include "cli/texts.h"
+#include "common/texts.h"
 
 namespace texts {
 
@@ -68,6 +68,8 @@ const char* const kErrorMessages[] = {
     "%s のカラーデータが不完全です。\n",
     "%s に書き込めませんでした。\n",
     "%s を %s にリネームできませんでした。\n",
+    "カラーディレクトリを読めませんでした。\n",
+    "カラーディレクトリは他の KR_TINTS が使用中です。\n",
 };
 const int kErrorMessageCount = sizeof kErrorMessages / sizeof kErrorMessages[0];
 

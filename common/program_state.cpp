@@ -1,8 +1,8 @@
 // The one instance of the program state, constant-initialized (no start-up
 // code runs for it).
-#include "cli/program_state.h"
+#include "common/program_state.h"
 
-#include "cli/text.h"
+#include "common/text.h"
 
 ProgramState state = {{}, {}, {}, {}, {}, {}, 0, kDefaultDivineWillRatio};
 

@@ -1,5 +1,5 @@
 // Bounded text helpers of the core (no C library in the core).
-#include "cli/text.h"
+#include "common/text.h"
 
 int text_length(const char* text) {
   int length = 0;

@@ -27,6 +27,8 @@ enum ErrorCode : int16_t {
   kIncompleteRecord = 10,
   kWriteFailed = 11,
   kRenameFailed = 12,
+  kUnreadableDirectory = 13,
+  kDirectoryBusy = 14,
 };
 
 struct ProgramState {

@@ -1,10 +1,10 @@
 // Console output and the error exit.
-#include "cli/console.h"
+#include "common/console.h"
 
 #include <stdarg.h>
 
-#include "cli/text.h"
-#include "cli/texts.h"
+#include "common/text.h"
+#include "common/texts.h"
 #include "platform/platform.h"
 
 void print(const char* text) {

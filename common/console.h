@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 
 void print(const char* text);
 // Prints `format`, filling each %s with a text and each %d with an int.
