@@ -2,6 +2,7 @@
 // order, with what sizes.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,16 +18,24 @@ using Listing = std::vector<std::pair<std::string, int32_t>>;
 
 class Search : public TempDirTest {
  protected:
+  // Every file a search reports, with its size as found_size gives it;
+  // the search must end in kNoMatch.
   Listing search(const std::string& pattern) {
     Listing found;
     platform::FindRecord record;
-    for (bool more = platform::find_first(pattern.c_str(), &record); more && found.size() < 1000;
-         more = platform::find_next(&record)) {
-      found.emplace_back(record.name, record.size);
+    platform::SearchStatus status = platform::find_first(pattern.c_str(), &record);
+    for (; status == platform::kFound && found.size() < 1000;
+         status = platform::find_next(&record)) {
+      found.emplace_back(record.name, platform::found_size(&record));
     }
+    EXPECT_EQ(status, platform::kNoMatch) << pattern;
     return found;
   }
 };
+
+using platform::kFound;
+using platform::kNoMatch;
+using platform::kUnreadable;
 
 TEST_F(Search, ListsMatchingRegularFilesByUppercasedName) {
   make_dir("Colors");
@@ -107,11 +116,11 @@ TEST_F(Search, ANewSearchEndsTheOldOne) {
   write_file("A.COL", "x");
   write_file("B.COL", "x");
   platform::FindRecord first;
-  ASSERT_TRUE(platform::find_first(dos("*.COL").c_str(), &first));
+  ASSERT_EQ(platform::find_first(dos("*.COL").c_str(), &first), kFound);
   platform::FindRecord second;
-  ASSERT_TRUE(platform::find_first(dos("B.COL").c_str(), &second));
-  EXPECT_FALSE(platform::find_next(&first));
-  EXPECT_FALSE(platform::find_next(&second));
+  ASSERT_EQ(platform::find_first(dos("B.COL").c_str(), &second), kFound);
+  EXPECT_EQ(platform::find_next(&first), kNoMatch);
+  EXPECT_EQ(platform::find_next(&second), kNoMatch);
 }
 
 TEST_F(Search, ASearchAgainSeesEveryChangeToTheDirectory) {
@@ -125,6 +134,52 @@ TEST_F(Search, ASearchAgainSeesEveryChangeToTheDirectory) {
   ASSERT_EQ(rename(host("A.COL").c_str(), host("A.DAT").c_str()), 0);
   EXPECT_EQ(search(dos("*.COL")), (Listing{{"B.COL", 2}, {"C.COL", 3}}));
   EXPECT_EQ(search(dos("*.DAT")), (Listing{{"A.DAT", 1}}));
+}
+
+TEST_F(Search, NoMatchIsToldApartFromAnUnreadableDirectory) {
+  make_dir("Colors");
+  write_file("Colors/A.COL", "x");
+  make_dir("Empty");
+  const struct {
+    const char* what;
+    const char* pattern;
+    platform::SearchStatus status;
+  } rows[] = {
+      {"a file matches", "Colors/*.COL", kFound},
+      {"nothing matches", "Colors/*.DAT", kNoMatch},
+      {"an empty directory", "Empty/*.COL", kNoMatch},
+      {"a missing directory", "NODIR/*.COL", kNoMatch},
+      {"a file in the directory's place", "Colors/A.COL/*.COL", kNoMatch},
+  };
+  for (const auto& row : rows) {
+    platform::FindRecord record;
+    EXPECT_EQ(platform::find_first(dos(row.pattern).c_str(), &record), row.status) << row.what;
+  }
+}
+
+TEST_F(Search, ADirectoryThatCannotBeReadIsUnreadable) {
+  make_dir("Locked");
+  write_file("Locked/A.COL", "x");
+  const struct {
+    const char* what;
+    mode_t mode;
+  } rows[] = {
+      {"no permission at all", 0},
+      {"search but no read permission", 0311},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(chmod(host("Locked").c_str(), row.mode), 0);
+    const std::string pattern = dos("LOCKED/*.COL");
+    const int result = in_unprivileged_child([&pattern] {
+      platform::FindRecord record;
+      return static_cast<int>(platform::find_first(pattern.c_str(), &record));
+    });
+    if (result < 0) GTEST_SKIP() << "this process cannot give up its file privilege";
+    EXPECT_EQ(result, static_cast<int>(kUnreadable));
+  }
+  ASSERT_EQ(chmod(host("Locked").c_str(), 0755), 0);
+  EXPECT_EQ(search(dos("LOCKED/*.COL")), (Listing{{"A.COL", 1}}));
 }
 
 }  // namespace

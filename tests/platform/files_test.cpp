@@ -22,6 +22,15 @@ class Files : public TempDirTest {
     EXPECT_EQ(platform::open_file(dos(name).c_str(), mode, &file), platform::kOpened) << name;
     return file;
   }
+  // A new file for writing, as the program makes its temporary files (no
+  // model file: the host's default bits).
+  int create_ok(const std::string& name) {
+    int file = -1;
+    EXPECT_EQ(platform::create_file(dos(name).c_str(), dos("NO_MODEL").c_str(), &file),
+              platform::kOpened)
+        << name;
+    return file;
+  }
 };
 
 struct ReadCase {
@@ -132,7 +141,7 @@ TEST_F(Files, BadSlotsAndWrongDirections) {
   int reading = open_ok("IN.TXT", platform::kReadText);
   EXPECT_FALSE(platform::write_text(reading, "x"));
   EXPECT_FALSE(platform::truncate_file(reading, 0));
-  int writing = open_ok("OUT.TXT", platform::kCreateText);
+  int writing = create_ok("OUT.TXT");
   EXPECT_FALSE(platform::read_line(writing, buffer, sizeof buffer));
   EXPECT_TRUE(platform::close_file(writing));
   EXPECT_TRUE(platform::close_file(reading));
@@ -150,8 +159,9 @@ TEST_F(Files, TwoSlotsAtMost) {
             platform::kRefused);
   EXPECT_EQ(third, -7);
   // A refused create leaves no file behind.
-  EXPECT_EQ(platform::open_file(dos("NEW.TXT").c_str(), platform::kCreateText, &third),
+  EXPECT_EQ(platform::create_file(dos("NEW.TXT").c_str(), dos("NO_MODEL").c_str(), &third),
             platform::kRefused);
+  EXPECT_EQ(third, -7);
   EXPECT_FALSE(exists("NEW.TXT"));
   EXPECT_TRUE(platform::close_file(first));
   int again = open_ok("A.TXT", platform::kReadText);
@@ -193,7 +203,7 @@ TEST_F(Files, WriteTable) {
   for (const WriteCase& row : write_cases()) {
     SCOPED_TRACE(row.what);
     unlink(host("OUT.TXT").c_str());
-    int file = open_ok("OUT.TXT", platform::kCreateText);
+    int file = create_ok("OUT.TXT");
     for (const std::string& text : row.texts) EXPECT_TRUE(platform::write_text(file, text.c_str()));
     EXPECT_TRUE(platform::close_file(file));
     EXPECT_EQ(read_file("OUT.TXT"), row.disk);
@@ -244,7 +254,7 @@ TEST_F(Files, AWholeRecordReachesDiskOnlyAtClose) {
 }
 
 TEST_F(Files, FlushWritesOutAndSizeCountsTheDisk) {
-  int file = open_ok("OUT.TXT", platform::kCreateText);
+  int file = create_ok("OUT.TXT");
   EXPECT_TRUE(platform::write_text(file, "abc\n"));
   EXPECT_EQ(platform::file_size(file), 0);
   EXPECT_TRUE(platform::flush_file(file));
@@ -289,7 +299,7 @@ class FileSizeLimit {
 };
 
 TEST_F(Files, AFailedWriteSticks) {
-  int file = open_ok("OUT.TXT", platform::kCreateText);
+  int file = create_ok("OUT.TXT");
   {
     FileSizeLimit limit(100);
     // 600 bytes do not fit the buffer, so the first 512 go out and fail.
@@ -303,7 +313,7 @@ TEST_F(Files, AFailedWriteSticks) {
 }
 
 TEST_F(Files, AFailedWriteAtCloseIsReported) {
-  int file = open_ok("OUT.TXT", platform::kCreateText);
+  int file = create_ok("OUT.TXT");
   EXPECT_TRUE(platform::write_text(file, std::string(200, 'a').c_str()));
   FileSizeLimit limit(100);
   EXPECT_FALSE(platform::close_file(file));
@@ -318,7 +328,7 @@ TEST_F(Files, ExitClosesAndWritesOutOpenFiles) {
       {
         int created = -1;
         int appended = -1;
-        platform::open_file(dos("NEW.DAT").c_str(), platform::kCreateText, &created);
+        platform::create_file(dos("NEW.DAT").c_str(), dos("NO_MODEL").c_str(), &created);
         platform::open_file(dos("OLD.DAT").c_str(), platform::kAppendText, &appended);
         platform::write_text(created, "new\n");
         platform::write_text(appended, "more\n");

@@ -39,7 +39,6 @@ class Names : public TempDirTest {
 };
 
 using platform::kAppendText;
-using platform::kCreateText;
 using platform::kExists;
 using platform::kMissing;
 using platform::kOpened;
@@ -55,7 +54,8 @@ struct OpenCase {
 };
 
 // The directory each open case sees: data.txt (rw), Sub/Inner.Txt (rw),
-// RO.DAT (r--r--r--), WO.DAT (-w-------), folder/ and a dangling link.
+// RO.DAT (r--r--r--), WO.DAT (-w-------), folder/, a dangling link, a FIFO,
+// and links of this user to data.txt, to RO.DAT and to folder/.
 const OpenCase kOpenCases[] = {
     {"read as spelled", "data.txt", kReadText, kOpened},
     {"read in other case", "DATA.TXT", kReadText, kOpened},
@@ -67,19 +67,18 @@ const OpenCase kOpenCases[] = {
     {"read a directory", "folder", kReadText, kRefused},
     {"read a read-only file", "RO.DAT", kReadText, kOpened},
     {"read a dangling link", "DANGLING.TXT", kReadText, kMissing},
-    {"create a new name", "NEW.TXT", kCreateText, kOpened},
-    {"create an existing name", "data.txt", kCreateText, kExists},
-    {"create a name taken in other case", "DATA.TXT", kCreateText, kExists},
-    {"create over a dangling link", "dangling.txt", kCreateText, kExists},
-    {"create a directory's name", "FOLDER", kCreateText, kExists},
-    {"create in a missing directory", "NODIR/NEW.TXT", kCreateText, kMissing},
-    {"create in a directory of other case", "sub/NEW.TXT", kCreateText, kOpened},
+    {"read a FIFO", "PIPE.DAT", kReadText, kRefused},
+    {"read through a link of this user", "LINK.TXT", kReadText, kOpened},
+    {"read a link to a directory", "DIRLINK", kReadBinary, kRefused},
     {"append to an existing file", "data.txt", kAppendText, kOpened},
     {"append in other case", "sub/inner.txt", kAppendText, kOpened},
     {"append to a missing file", "NONE.TXT", kAppendText, kMissing},
     {"append to a read-only file, even as root", "RO.DAT", kAppendText, kRefused},
     {"append to a write-only file", "WO.DAT", kAppendText, kOpened},
     {"append to a directory", "folder", kAppendText, kRefused},
+    {"append to a FIFO", "PIPE.DAT", kAppendText, kRefused},
+    {"append through a link of this user", "LINK.TXT", kAppendText, kOpened},
+    {"append through a link to a read-only file", "ROLINK.DAT", kAppendText, kRefused},
 };
 
 TEST_F(Names, OpenTable) {
@@ -93,13 +92,15 @@ TEST_F(Names, OpenTable) {
     write_file("RO.DAT", "ro\r\n", 0444);
     write_file("WO.DAT", "wo\r\n", 0200);
     make_dir("folder");
-    ASSERT_EQ(symlink("nowhere", host("Dangling.txt").c_str()), 0);
+    make_link("nowhere", "Dangling.txt");
+    make_fifo("PIPE.DAT");
+    make_link("data.txt", "Link.txt");
+    make_link("RO.DAT", "RoLink.dat");
+    make_link("folder", "DirLink");
     const std::vector<std::string> before = listing();
     EXPECT_EQ(open_status(row.name, row.mode), row.status);
-    // Only a successful create adds a file; nothing ever changes a file.
-    if (row.mode != kCreateText || row.status != kOpened) {
-      EXPECT_EQ(listing(), before);
-    }
+    // Opening never adds, removes or changes a file.
+    EXPECT_EQ(listing(), before);
     EXPECT_EQ(read_file("data.txt"), "data\r\n");
     EXPECT_EQ(read_file("RO.DAT"), "ro\r\n");
   }
@@ -120,28 +121,46 @@ TEST_F(Names, CreateKeepsTheProgramsSpellingAndTheUmask) {
   make_dir("Colors");
   const mode_t old_mask = umask(027);
   int file = -1;
-  platform::OpenStatus status =
-      platform::open_file(dos("COLORS/KR_TMP00.$$$").c_str(), kCreateText, &file);
+  platform::OpenStatus status = platform::create_file(dos("COLORS/~~~~~~00.$$$").c_str(),
+                                                      dos("COLORS/KR_COLOR.DAT").c_str(), &file);
   umask(old_mask);
   ASSERT_EQ(status, kOpened);
   EXPECT_TRUE(platform::write_text(file, "x\n"));
   EXPECT_TRUE(platform::close_file(file));
-  EXPECT_EQ(listing("Colors"), std::vector<std::string>{"KR_TMP00.$$$"});
-  EXPECT_EQ(read_file("Colors/KR_TMP00.$$$"), "x\r\n");
-  struct stat info;
-  ASSERT_EQ(stat(host("Colors/KR_TMP00.$$$").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(listing("Colors"), std::vector<std::string>{"~~~~~~00.$$$"});
+  EXPECT_EQ(read_file("Colors/~~~~~~00.$$$"), "x\r\n");
+  EXPECT_EQ(mode_of("Colors/~~~~~~00.$$$"), 0640);
 }
 
-TEST_F(Names, AppendHoldsTheFileUntilClosed) {
+TEST_F(Names, AppendTakesNoLockOfItsOwn) {
+  // Filing holds the whole directory; a lock on the pending file as well
+  // would only make a run wait on a descriptor that a failed close left open.
   write_file("GD0314_1.DAT", "");
+  int other = open(host("GD0314_1.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  // A child, so that an append that waited for the lock ends the test with
+  // a failure instead of hanging it.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);
+    int file = -1;
+    if (platform::open_file(dos("GD0314_1.DAT").c_str(), kAppendText, &file) != kOpened) _exit(2);
+    if (!platform::write_text(file, "appended\n") || !platform::close_file(file)) _exit(3);
+    _exit(0);
+  }
+  EXPECT_EQ(wait_for(child), 0);
+  EXPECT_EQ(read_file("GD0314_1.DAT"), "appended\r\n");
+  // And while open for appending, the file is free for anyone to lock.
   int file = -1;
   ASSERT_EQ(platform::open_file(dos("GD0314_1.DAT").c_str(), kAppendText, &file), kOpened);
-  int other = open(host("GD0314_1.DAT").c_str(), O_RDONLY);
-  ASSERT_GE(other, 0);
-  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  flock(other, LOCK_UN);
+  int third = open(host("GD0314_1.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(third, 0);
+  EXPECT_EQ(flock(third, LOCK_EX | LOCK_NB), 0);
   platform::close_file(file);
-  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(third);
   close(other);
 }
 
@@ -160,48 +179,6 @@ bool has_open(pid_t pid, const std::string& path) {
   return found;
 }
 
-TEST_F(Names, AppendAfterWaitingFindsTheFileRenamedAway) {
-  // Another run holds the pending file, renames it to .COL and puts a new
-  // file under the old name; a run that waited must not append to either.
-  write_file("GD0314_1.DAT", "seven records\r\n");
-  const std::string path = dos("GD0314_1.DAT");
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(go[1]);
-    char byte;
-    if (read(go[0], &byte, 1) != 1) _exit(2);
-    int file = -1;
-    platform::OpenStatus status = platform::open_file(path.c_str(), kAppendText, &file);
-    _exit(status == kMissing ? 0 : 10 + status);
-  }
-  close(go[0]);
-  // The holder is opened after the fork, so only the child's own open of
-  // the file shows in its descriptor table.
-  int holder = open(host("GD0314_1.DAT").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  ASSERT_EQ(write(go[1], "g", 1), 1);
-  close(go[1]);
-  bool waiting = false;
-  for (int tries = 0; tries < 20000 && !waiting; ++tries) {
-    waiting = has_open(child, host("GD0314_1.DAT"));
-    if (!waiting) usleep(1000);
-  }
-  EXPECT_TRUE(waiting);
-  ASSERT_EQ(rename(host("GD0314_1.DAT").c_str(), host("GD0314_1.COL").c_str()), 0);
-  write_file("GD0314_1.DAT", "");
-  close(holder);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_file("GD0314_1.COL"), "seven records\r\n");
-  EXPECT_EQ(read_file("GD0314_1.DAT"), "");
-}
-
 TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
   make_dir("Color");
   int go[2], done[2];
@@ -211,7 +188,7 @@ TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The program's spelling: other letter case and a trailing backslash.
-    platform::hold_directory(dos("COLOR/").c_str());
+    if (!platform::hold_directory(dos("COLOR/").c_str())) _exit(4);
     char byte = 'h';
     if (write(go[1], &byte, 1) != 1) _exit(2);
     if (read(done[0], &byte, 1) != 1) _exit(3);
@@ -230,7 +207,68 @@ TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
   close(other);
   for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
   // A missing directory is left for the mode to report.
-  platform::hold_directory(dos("NOWHERE/").c_str());
+  EXPECT_TRUE(platform::hold_directory(dos("NOWHERE/").c_str()));
+}
+
+// A child that calls hold_directory on `directory` once told to go and
+// exits 0 when it returned `expected`. Forked before the test takes its own
+// lock, so that the child shares no lock of the test's.
+pid_t hold_in_child(const std::string& directory, bool expected, int* go) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[1]);
+    char byte;
+    if (read(pipe_fds[0], &byte, 1) != 1) _exit(2);
+    alarm(120);  // a wait without end fails the test rather than hanging it
+    _exit(platform::hold_directory(directory.c_str()) == expected ? 0 : 1);
+  }
+  close(pipe_fds[0]);
+  *go = pipe_fds[1];
+  return child;
+}
+
+TEST_F(Names, HoldDirectoryWaitsForTheHolderToLetGo) {
+  make_dir("Color");
+  int go = -1;
+  const pid_t child = hold_in_child(dos("COLOR/"), true, &go);
+  ASSERT_GT(child, 0);
+  int holder = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(write(go, "g", 1), 1);
+  close(go);
+  // Once the child has the directory open it is waiting for it.
+  bool waiting = false;
+  for (int tries = 0; tries < 5000 && !waiting; ++tries) {
+    waiting = has_open(child, host("Color"));
+    if (!waiting) usleep(1000);
+  }
+  EXPECT_TRUE(waiting);
+  close(holder);
+  EXPECT_EQ(wait_for(child), 0);
+}
+
+TEST_F(Names, HoldDirectoryGivesUpWhileAnotherRunHoldsIt) {
+  // A stalled filing must not stall every later one: after its bounded wait
+  // (ten seconds) the run is told the directory is busy.
+  make_dir("Color");
+  int go = -1;
+  const pid_t child = hold_in_child(dos("COLOR/"), false, &go);
+  ASSERT_GT(child, 0);
+  int holder = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(write(go, "g", 1), 1);
+  close(go);
+  EXPECT_EQ(wait_for(child), 0);
+  // The holder still holds it: giving up took nothing away.
+  int other = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  close(holder);
 }
 
 struct RenameCase {
@@ -275,39 +313,6 @@ TEST_F(Names, RenameTable) {
   }
 }
 
-TEST_F(Names, ReplacePutsTheFileInPlace) {
-  const struct {
-    const char* what;
-    const char* existing;  // the color file as it is on disk, or nullptr
-    const char* to;
-    const char* result;  // the name that then holds the new text
-  } rows[] = {
-      {"over the same spelling", "KR_COLOR.DAT", "KR_COLOR.DAT", "KR_COLOR.DAT"},
-      {"over another spelling", "kr_color.dat", "KR_COLOR.DAT", "kr_color.dat"},
-      {"where there was none", nullptr, "KR_COLOR.DAT", "KR_COLOR.DAT"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    TearDown();
-    SetUp();
-    write_file("KR_TMP00.$$$", "new\r\n");
-    if (row.existing != nullptr) write_file(row.existing, "old\r\n");
-    EXPECT_TRUE(platform::replace_file(dos("KR_TMP00.$$$").c_str(), dos(row.to).c_str()));
-    EXPECT_EQ(listing(), std::vector<std::string>{row.result});
-    EXPECT_EQ(read_file(row.result), "new\r\n");
-  }
-}
-
-TEST_F(Names, ReplaceRefusals) {
-  write_file("KR_TMP00.$$$", "new\r\n");
-  write_file("KR_COLOR.DAT", "old\r\n", 0444);
-  EXPECT_FALSE(platform::replace_file(dos("NONE.$$$").c_str(), dos("KR_COLOR.DAT").c_str()));
-  // A read-only color file stays, as on DOS.
-  EXPECT_FALSE(platform::replace_file(dos("KR_TMP00.$$$").c_str(), dos("kr_color.dat").c_str()));
-  EXPECT_EQ(read_file("KR_COLOR.DAT"), "old\r\n");
-  EXPECT_EQ(read_file("KR_TMP00.$$$"), "new\r\n");
-}
-
 TEST_F(Names, RemoveFile) {
   write_file("KR_TMP00.$$$", "x");
   write_file("Kr_Tmp01.$$$", "x");
@@ -315,26 +320,6 @@ TEST_F(Names, RemoveFile) {
   EXPECT_TRUE(platform::remove_file(dos("KR_TMP01.$$$").c_str()));
   EXPECT_FALSE(platform::remove_file(dos("KR_TMP02.$$$").c_str()));
   EXPECT_EQ(listing(), std::vector<std::string>{});
-}
-
-TEST_F(Names, ReadOnlyTable) {
-  write_file("RO.DAT", "", 0444);
-  write_file("OWNER_RO.DAT", "", 0400);
-  write_file("RW.DAT", "", 0644);
-  write_file("GROUP_W.DAT", "", 0424);
-  write_file("lower.dat", "", 0444);
-  make_dir("folder");
-  chmod(host("folder").c_str(), 0555);
-  const struct {
-    const char* name;
-    bool read_only;
-  } rows[] = {
-      {"RO.DAT", true},    {"OWNER_RO.DAT", true}, {"RW.DAT", false}, {"GROUP_W.DAT", false},
-      {"LOWER.DAT", true}, {"NONE.DAT", false},    {"FOLDER", false},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(platform::is_read_only(dos(row.name).c_str()), row.read_only) << row.name;
-  }
 }
 
 }  // namespace

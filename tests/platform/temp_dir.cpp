@@ -1,8 +1,11 @@
 #include "temp_dir.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,6 +64,72 @@ bool TempDirTest::exists(const std::string& name) const {
 
 void TempDirTest::make_dir(const std::string& name) const {
   ASSERT_EQ(mkdir(host(name).c_str(), 0755), 0) << name;
+}
+
+void TempDirTest::make_fifo(const std::string& name) const {
+  ASSERT_EQ(mkfifo(host(name).c_str(), 0644), 0) << name;
+}
+
+void TempDirTest::make_link(const std::string& target, const std::string& name) const {
+  ASSERT_EQ(symlink(target.c_str(), host(name).c_str()), 0) << name;
+}
+
+int TempDirTest::mode_of(const std::string& name) const {
+  struct stat info;
+  if (lstat(host(name).c_str(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
+}
+
+bool TempDirTest::is_link(const std::string& name) const {
+  struct stat info;
+  return lstat(host(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool running_as_root() {
+  return geteuid() == 0;
+}
+
+namespace {
+
+// Takes the overriding of permission bits out of the effective set.
+bool drop_file_privilege() {
+  if (geteuid() != 0) return true;
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const unsigned dropped = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+  data[0].effective &= ~dropped;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -2;
+  if (WIFSIGNALED(status)) return 256 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+int in_unprivileged_child(const std::function<int()>& body) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    close(ready[0]);
+    const char dropped = drop_file_privilege() ? 'y' : 'n';
+    if (write(ready[1], &dropped, 1) != 1) _exit(255);
+    close(ready[1]);
+    if (dropped != 'y') _exit(255);
+    _exit(body() & 0xFF);
+  }
+  close(ready[1]);
+  char dropped = 'n';
+  if (read(ready[0], &dropped, 1) != 1) dropped = 'n';
+  close(ready[0]);
+  const int result = wait_for(child);
+  return dropped == 'y' ? result : -1;
 }
 
 std::vector<std::string> read_all_lines(int file, int limit) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,26 @@ class TempDirTest : public ::testing::Test {
   std::string read_file(const std::string& name) const;
   bool exists(const std::string& name) const;
   void make_dir(const std::string& name) const;
+  void make_fifo(const std::string& name) const;
+  // A symbolic link `name` whose text is `target`.
+  void make_link(const std::string& target, const std::string& name) const;
+  // Permission bits of `name` itself (a link is not followed), or -1.
+  int mode_of(const std::string& name) const;
+  bool is_link(const std::string& name) const;
 
   std::string dir_;
 };
+
+bool running_as_root();
+
+// Runs `body` in a child process without the superuser's right to read,
+// search and write whatever the permission bits say, and returns its
+// result (0 to 255); -1 when the child could not give that right up, and
+// 256 + n when it was ended by signal n.
+int in_unprivileged_child(const std::function<int()>& body);
+
+// Waits for child `pid`; its exit status, or 256 + the signal that ended it.
+int wait_for(pid_t pid);
 
 // Reads every line through platform::read_line until it reports the end.
 std::vector<std::string> read_all_lines(int file, int limit);
