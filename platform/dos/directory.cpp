@@ -1,7 +1,9 @@
 // Directory search on MS-DOS: find first and find next with attribute 0.
 // DOS keeps its search state in the disk transfer area (DTA), so each
 // record's backend bytes are the DTA, set again before every call in case
-// anything moved it in between.
+// anything moved it in between. File not found, path not found and no more
+// files mean nothing (more) matches; any other error (a disk error answered
+// Fail, a denied network drive) means the directory could not be read.
 #include "platform/dos/intcall.h"
 #include "platform/platform.h"
 
@@ -13,12 +15,18 @@ constexpr int kNameAt = 0x1E;
 constexpr int kDtaSize = 43;
 static_assert(sizeof(platform::FindRecord::backend) >= kDtaSize, "the DTA must fit the record");
 
-bool search(uint16_t function, const char* pattern, platform::FindRecord* record) {
+constexpr uint16_t kNoMoreFiles = 0x12;
+
+platform::SearchStatus search(uint16_t function, const char* pattern, platform::FindRecord* record) {
   dos::Registers set_dta = {0x1A00, 0, 0, dos::offset_of(record->backend), 0, 0, false};
   dos::intcall(&set_dta);
   dos::Registers regs = {function, 0, 0, dos::offset_of(pattern), 0, 0, false};  // cx: attribute 0
   dos::intcall(&regs);
-  if (regs.carry) return false;
+  if (regs.carry) {
+    const bool none =
+        regs.ax == dos::kFileNotFound || regs.ax == dos::kPathNotFound || regs.ax == kNoMoreFiles;
+    return none ? platform::kNoMatch : platform::kUnreadable;
+  }
   const uint8_t* dta = record->backend;
   int i = 0;
   for (; i < platform::kNameSize - 1 && dta[kNameAt + i] != 0; ++i) {
@@ -28,19 +36,23 @@ bool search(uint16_t function, const char* pattern, platform::FindRecord* record
   uint32_t size = 0;
   for (int byte = 3; byte >= 0; --byte) size = (size << 8) | dta[kSizeAt + byte];
   record->size = static_cast<int32_t>(size);
-  return true;
+  return platform::kFound;
 }
 
 }  // namespace
 
 namespace platform {
 
-bool find_first(const char* pattern, FindRecord* record) {
+SearchStatus find_first(const char* pattern, FindRecord* record) {
   return search(0x4E00, pattern, record);
 }
 
-bool find_next(FindRecord* record) {
+SearchStatus find_next(FindRecord* record) {
   return search(0x4F00, nullptr, record);
+}
+
+int32_t found_size(const FindRecord* record) {
+  return record->size;
 }
 
 }  // namespace platform

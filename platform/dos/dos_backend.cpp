@@ -1,7 +1,9 @@
 // The raw file services of MS-DOS (INT 21h handle functions) under the shared
-// text layer: open, create, read, write, size, truncate, close and exit.
+// text layer: open, create, read, write, size, truncate, sync, close, install
+// and exit.
 #include "platform/backend.h"
 #include "platform/dos/intcall.h"
+#include "platform/dos/names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -10,7 +12,7 @@ constexpr uint16_t kOpenForReading = 0x3D00;
 // Writing, and other programs may not write meanwhile (where DOS shares files,
 // a network or a multitasker, this holds the file for this run until closed).
 constexpr uint16_t kOpenForWritingDenyWrite = 0x3D21;
-constexpr uint16_t kCreateNew = 0x5B00;
+constexpr uint16_t kCreateNew = 0x5B00;  // cx = 0: a normal file
 constexpr uint16_t kDeviceInfo = 0x4400;
 constexpr uint16_t kIsDevice = 0x0080;  // device information: not a disk file
 constexpr uint16_t kSeekFromStart = 0x4200;
@@ -53,13 +55,15 @@ namespace backend {
 int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status) {
   // DOS opens a read-only file for writing where the disk allows it (a
   // mounted host directory does), so the attribute is checked first.
-  if (mode == platform::kAppendText && platform::is_read_only(path)) {
-    *status = platform::kRefused;
-    return -1;
+  if (mode == platform::kAppendText) {
+    const dos::NameState state = dos::name_state(path);
+    if (state != dos::NameState::kFile) {
+      *status = state == dos::NameState::kFree ? platform::kMissing : platform::kRefused;
+      return -1;
+    }
   }
-  uint16_t function = kOpenForReading;
-  if (mode == platform::kAppendText) function = kOpenForWritingDenyWrite;
-  if (mode == platform::kCreateText) function = kCreateNew;
+  const uint16_t function = mode == platform::kAppendText ? kOpenForWritingDenyWrite
+                                                          : kOpenForReading;
   dos::Registers regs = call(function, 0, 0, dos::offset_of(path));
   if (regs.carry) {
     *status = status_of(regs.ax);
@@ -67,6 +71,34 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
   }
   int handle = regs.ax;
   if (is_device(handle) || (mode == platform::kAppendText && seek(handle, kSeekFromEnd, 0) < 0)) {
+    close(handle);
+    *status = platform::kRefused;
+    return -1;
+  }
+  *status = platform::kOpened;
+  return handle;
+}
+
+// DOS has no permission bits: `model` has nothing to give the new file.
+int create(const char* path, const char*, platform::OpenStatus* status) {
+  if (dos::break_seen()) {
+    *status = platform::kRefused;
+    return -1;
+  }
+  dos::Registers regs = call(kCreateNew, 0, 0, dos::offset_of(path));
+  if (regs.carry) {
+    // DOS answers "file exists" only for a file: a name taken by a directory
+    // or a device gets access denied or even file not found. Taken is taken.
+    const dos::NameState taken = dos::name_state(path);
+    if (taken != dos::NameState::kFree && taken != dos::NameState::kUnknown) {
+      *status = platform::kExists;
+    } else {
+      *status = status_of(regs.ax);
+    }
+    return -1;
+  }
+  const int handle = regs.ax;
+  if (is_device(handle)) {
     close(handle);
     *status = platform::kRefused;
     return -1;
@@ -85,6 +117,7 @@ int32_t read(int handle, char* bytes, int32_t count) {
 }
 
 bool write(int handle, const char* bytes, int32_t count) {
+  if (dos::break_seen()) return false;
   while (count > 0) {
     int32_t part = count > kLargestTransfer ? kLargestTransfer : count;
     dos::Registers regs = call(0x4000, static_cast<uint16_t>(handle), static_cast<uint16_t>(part),
@@ -112,8 +145,48 @@ bool truncate(int handle, int32_t size) {
   return !regs.carry;
 }
 
+// Commit file on DOS 3.3 and later. Before that, closing a duplicate of the
+// handle writes the file's buffers and its directory entry out the same way.
+bool sync(int handle) {
+  if (dos::can_commit()) return !call(0x6800, static_cast<uint16_t>(handle), 0, 0).carry;
+  dos::Registers copy = call(0x4500, static_cast<uint16_t>(handle), 0, 0);
+  return !copy.carry && close(copy.ax);
+}
+
 bool close(int handle) {
   return !call(0x3E00, static_cast<uint16_t>(handle), 0, 0).carry;
+}
+
+// DOS cannot rename over a file, so a replacement takes three steps, and a
+// run cut short between any two of them leaves what recover_file puts right:
+// the old file goes to the backup name, the new one into place, then the
+// backup is removed. Should the second step fail, the backup goes back.
+platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
+  const bool synced = !dos::break_seen() && sync(handle);
+  const bool closed = close(handle);
+  if (!synced || !closed) return platform::kNotInstalled;
+  const dos::NameState target = dos::name_state(to);
+  if (target == dos::NameState::kUnknown) return platform::kNotInstalled;
+  if (target == dos::NameState::kFree) {
+    if (dos::rename_name(from, to)) return platform::kInstalled;
+    return dos::name_state(to) == dos::NameState::kFree ? platform::kNotInstalled
+                                                        : platform::kTaken;
+  }
+  if (!replace) return platform::kTaken;
+  char backup[dos::kPathSize];
+  if (target != dos::NameState::kFile || !dos::backup_path_of(to, backup)) {
+    return platform::kNotInstalled;
+  }
+  // A backup still there had a finished replacement behind it.
+  dos::delete_name(backup);
+  if (!dos::rename_name(to, backup)) return platform::kNotInstalled;
+  if (!dos::rename_name(from, to)) {
+    dos::rename_name(backup, to);
+    return platform::kNotInstalled;
+  }
+  // Left behind, the backup is removed by the next run's recover_file.
+  dos::delete_name(backup);
+  return platform::kInstalled;
 }
 
 void exit(int status) {

@@ -46,11 +46,32 @@ const char* contents(const char* path, platform::OpenMode mode) {
   return all;
 }
 
-bool write_file(const char* path, platform::OpenMode mode, const char* text) {
+// A new file made with create_file and closed.
+bool create_with(const char* path, const char* text) {
   int file = -1;
-  if (platform::open_file(path, mode, &file) != platform::kOpened) return false;
+  if (platform::create_file(path, "NONE.DAT", &file) != platform::kOpened) return false;
   bool written = platform::write_text(file, text);
   return platform::close_file(file) && written;
+}
+
+platform::OpenStatus create_status(const char* path) {
+  int file = -1;
+  platform::OpenStatus status = platform::create_file(path, "A.DAT", &file);
+  if (status == platform::kOpened) platform::close_file(file);
+  return status;
+}
+
+// Writes `text` to the new file `from` and installs it at `to`.
+platform::InstallStatus install_new(const char* from, const char* text, const char* to,
+                                    bool replace) {
+  int file = -1;
+  if (platform::create_file(from, to, &file) != platform::kOpened) return platform::kNotInstalled;
+  platform::write_text(file, text);
+  return platform::install_file(file, from, to, replace);
+}
+
+bool missing(const char* path) {
+  return open_status(path, platform::kReadBinary) == platform::kMissing;
 }
 
 // True when `pattern` lists exactly the `count` names and sizes given.
@@ -58,9 +79,10 @@ bool lists_exactly(const char* pattern, const char* const* names, const int32_t*
   FindRecord record;
   int found = 0;
   bool seen[8] = {};
-  for (bool more = platform::find_first(pattern, &record); more;
-       more = platform::find_next(&record)) {
+  platform::SearchStatus status = platform::find_first(pattern, &record);
+  for (; status == platform::kFound; status = platform::find_next(&record)) {
     ++found;
+    if (platform::found_size(&record) != record.size) return false;
     bool known = false;
     for (int i = 0; i < count; ++i) {
       if (same(record.name, names[i]) && record.size == sizes[i] && !seen[i]) {
@@ -69,7 +91,7 @@ bool lists_exactly(const char* pattern, const char* const* names, const int32_t*
     }
     if (!known) return false;
   }
-  return found == count;
+  return status == platform::kNoMatch && found == count;
 }
 
 void check_search() {
@@ -98,12 +120,14 @@ void check_reading() {
 }
 
 void check_writing() {
-  check("create new", write_file("NEW.TXT", platform::kCreateText, "x\ny\n"));
+  check("create new", create_with("NEW.TXT", "x\ny\n"));
   check("created text has CR LF", same(contents("NEW.TXT", platform::kReadBinary), "x\r\ny\r\n"));
-  check("create over existing name",
-        open_status("NEW.TXT", platform::kCreateText) == platform::kExists);
-  check("create in missing directory",
-        open_status("NODIR\\NEW.TXT", platform::kCreateText) == platform::kMissing);
+  check("create over existing name", create_status("NEW.TXT") == platform::kExists);
+  check("create over a directory's name", create_status("D.DAT") == platform::kExists);
+  check("create in missing directory", create_status("NODIR\\NEW.TXT") == platform::kMissing);
+  const platform::OpenStatus device = create_status("NUL");
+  check("create a device's name makes no file",
+        device == platform::kExists || device == platform::kRefused);
   int file = -1;
   bool opened = platform::open_file("A.DAT", platform::kAppendText, &file) == platform::kOpened;
   check("append: size right after opening", opened && platform::file_size(file) == 5);
@@ -119,30 +143,68 @@ void check_writing() {
             same(contents("A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
   check("append to missing file",
         open_status("NONE.DAT", platform::kAppendText) == platform::kMissing);
+  check("append to a directory is refused",
+        open_status("D.DAT", platform::kAppendText) == platform::kRefused);
 }
 
 void check_names() {
-  check("rename", platform::rename_file("NEW.TXT", "REN.TXT") &&
-                      open_status("NEW.TXT", platform::kReadText) == platform::kMissing &&
+  check("rename", platform::rename_file("NEW.TXT", "REN.TXT") && missing("NEW.TXT") &&
                       same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
   check("rename onto existing name fails, both kept",
         !platform::rename_file("REN.TXT", "A.DAT") &&
             same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n") &&
             same(contents("A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
   check("rename missing file fails", !platform::rename_file("NONE.DAT", "X.DAT"));
-  check("replace existing file",
-        platform::replace_file("REN.TXT", "B.DAT") &&
-            same(contents("B.DAT", platform::kReadBinary), "x\r\ny\r\n") &&
-            open_status("REN.TXT", platform::kReadText) == platform::kMissing);
-  check("replace onto a free name", write_file("Q.TXT", platform::kCreateText, "q\n") &&
-                                        platform::replace_file("Q.TXT", "Q2.TXT") &&
-                                        same(contents("Q2.TXT", platform::kReadText), "q\n"));
-  check("remove", platform::remove_file("B.DAT") &&
-                      open_status("B.DAT", platform::kReadText) == platform::kMissing);
-  check("remove missing file fails", !platform::remove_file("B.DAT"));
-  check("not read-only: normal file, directory, missing", !platform::is_read_only("A.DAT") &&
-                                                              !platform::is_read_only("D.DAT") &&
-                                                              !platform::is_read_only("NONE.DAT"));
+  check("install onto a free name",
+        install_new("Q.TXT", "q\n", "Q2.TXT", false) == platform::kInstalled &&
+            missing("Q.TXT") && same(contents("Q2.TXT", platform::kReadText), "q\n"));
+  check("install onto a taken name: taken, both kept",
+        install_new("R.TXT", "r\n", "REN.TXT", false) == platform::kTaken &&
+            same(contents("R.TXT", platform::kReadBinary), "r\r\n") &&
+            same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
+  check("install onto a directory's name: taken",
+        install_new("R2.TXT", "r\n", "D.DAT", false) == platform::kTaken &&
+            same(contents("R2.TXT", platform::kReadBinary), "r\r\n"));
+  check("replace an existing file, no backup left",
+        install_new("S.TXT", "s\n", "B.DAT", true) == platform::kInstalled && missing("S.TXT") &&
+            same(contents("B.DAT", platform::kReadBinary), "s\r\n") && missing("~~~~~~KR.OLD"));
+  check("replace onto a free name",
+        install_new("S.TXT", "t\n", "S2.TXT", true) == platform::kInstalled &&
+            missing("S.TXT") && same(contents("S2.TXT", platform::kReadBinary), "t\r\n"));
+  check("replace a directory fails, the new file kept",
+        install_new("S.TXT", "u\n", "D.DAT", true) == platform::kNotInstalled &&
+            same(contents("S.TXT", platform::kReadBinary), "u\r\n") &&
+            missing("~~~~~~KR.OLD"));
+  check("remove", platform::remove_file("REN.TXT") && platform::remove_file("R.TXT") &&
+                      platform::remove_file("R2.TXT") && platform::remove_file("S.TXT") &&
+                      missing("REN.TXT"));
+  check("remove missing file fails", !platform::remove_file("REN.TXT"));
+  check("stale temporary file removed",
+        create_with("~~~~~~05.$$$", "v\n") &&
+            (platform::remove_stale_file("~~~~~~05.$$$"), missing("~~~~~~05.$$$")));
+  platform::remove_stale_file("~~~~~~06.$$$");  // nothing there: nothing happens
+  check("recover: backup and no file, the backup goes back",
+        create_with("SUB\\~~~~~~KR.OLD", "old\n") &&
+            (platform::recover_file("SUB\\C.DAT"), missing("SUB\\~~~~~~KR.OLD")) &&
+            same(contents("SUB\\C.DAT", platform::kReadBinary), "old\r\n"));
+  check("recover: backup and file, the backup goes",
+        create_with("SUB\\~~~~~~KR.OLD", "older\n") &&
+            (platform::recover_file("SUB\\C.DAT"), missing("SUB\\~~~~~~KR.OLD")) &&
+            same(contents("SUB\\C.DAT", platform::kReadBinary), "old\r\n"));
+  check("recover: a backup of another directory stays",
+        create_with("~~~~~~KR.OLD", "keep\n") &&
+            (platform::recover_file("SUB\\C.DAT"), !missing("~~~~~~KR.OLD")) &&
+            platform::remove_file("~~~~~~KR.OLD"));
+  check("recover: nothing to do", (platform::recover_file("SUB\\C.DAT"), true) &&
+                                      same(contents("SUB\\C.DAT", platform::kReadBinary),
+                                           "old\r\n") &&
+                                      platform::remove_file("SUB\\C.DAT"));
+  check("can replace: a file, a missing name", platform::can_replace("A.DAT") &&
+                                                    platform::can_replace("NONE.DAT") &&
+                                                    platform::can_replace("NODIR\\X.DAT"));
+  check("cannot replace: a directory, a device", !platform::can_replace("D.DAT") &&
+                                                      !platform::can_replace("NUL"));
+  check("directory hold", platform::hold_directory("SUB\\"));
 }
 
 void print_clock() {
@@ -189,7 +251,7 @@ void hold_clock() {
 // failed write and a failed close.
 void fill_disk(const char* path) {
   int file = -1;
-  if (platform::open_file(path, platform::kCreateText, &file) != platform::kOpened) {
+  if (platform::create_file(path, "NONE.DAT", &file) != platform::kOpened) {
     say("NOT CREATED\n");
     return;
   }
@@ -204,13 +266,14 @@ void fill_disk(const char* path) {
 
 void list(const char* pattern) {
   FindRecord record;
-  for (bool more = platform::find_first(pattern, &record); more;
-       more = platform::find_next(&record)) {
+  platform::SearchStatus status = platform::find_first(pattern, &record);
+  for (; status == platform::kFound; status = platform::find_next(&record)) {
     say(record.name);
     say(" ");
     dos_test::say_number(static_cast<uint32_t>(record.size));
     say("\n");
   }
+  if (status == platform::kUnreadable) say("UNREADABLE\n");
 }
 
 }  // namespace
@@ -237,7 +300,7 @@ void run_entry(int count, const char* const* words) {
   } else if (same(group, "EXIT") && count == 2) {
     // Buffered text must reach the disk: exit closes open files.
     int file = -1;
-    if (platform::open_file("EXIT.TXT", platform::kCreateText, &file) == platform::kOpened) {
+    if (platform::create_file("EXIT.TXT", "NONE.DAT", &file) == platform::kOpened) {
       platform::write_text(file, "z\n");
     }
     platform::exit_program(words[1][0] - '0');

@@ -28,7 +28,9 @@ TOOLS_DIR = ""
 EXE = ""
 
 # Fixtures of the FILES group: D.DAT is a directory, which attribute 0 must
-# not list; the GD names sort out the wildcard rules.
+# not list and nothing may replace; SUB is an empty directory for the
+# recovery of an unfinished replacement; the GD names sort out the wildcard
+# rules.
 FIXTURES = {
     "A.DAT": b"abc\r\n",
     "B.DAT": b"0123456789",
@@ -40,9 +42,10 @@ FIXTURES = {
 }
 
 # What the FILES group must leave: A.DAT appended to and cut back, B.DAT
-# replaced and then removed, NEW.TXT renamed away, Q.TXT put in Q2.TXT's place.
-AFTER_FILES = dict(FIXTURES, **{"A.DAT": b"abc\r\ne\r\n", "Q2.TXT": b"q\r\n"})
-del AFTER_FILES["B.DAT"]
+# replaced, new files installed as Q2.TXT and S2.TXT; every other file it made
+# (renamed, refused, temporary, backup) removed again.
+AFTER_FILES = dict(FIXTURES, **{"A.DAT": b"abc\r\ne\r\n", "B.DAT": b"s\r\n",
+                                "Q2.TXT": b"q\r\n", "S2.TXT": b"t\r\n"})
 
 # Four records (936 bytes): the fifth no longer fits the file's last cluster.
 FULL_DISK_NOW = "2024-03-14 12:00:00"
@@ -70,6 +73,7 @@ class DosServices(unittest.TestCase):
         cls.out = os.path.join(cls.tools, "O")
         fixtures = os.path.join(cls.disk, "SVC")
         os.makedirs(os.path.join(fixtures, "D.DAT"))
+        os.makedirs(os.path.join(fixtures, "SUB"))
         os.makedirs(cls.out)
         for name, content in FIXTURES.items():
             with open(os.path.join(fixtures, name), "wb") as f:
@@ -156,6 +160,7 @@ class DosServices(unittest.TestCase):
 
     def test_file_services_leave_the_disk_as_dos_reported(self):
         fixtures = os.path.join(self.disk, "SVC")
+        self.assertEqual(os.listdir(os.path.join(fixtures, "SUB")), [])
         tree = {}
         for name in os.listdir(fixtures):
             path = os.path.join(fixtures, name)
