@@ -60,7 +60,12 @@ LineProblem parse_fields(const char* line, int* values, int count, int range,
     while (*at != '\0' && *at != ',' && *at != '\n') ++at;
     const bool last_piece = *at != ',';
     if (comma_after_each && last_piece) {
-      if (at != start) ++fields;  // text after the last comma
+      // Text after the last comma is a field without its comma: the line
+      // is not in its form, however many fields it holds.
+      if (at != start) {
+        ++fields;
+        if (problem == LineProblem::kNone) problem = LineProblem::kFieldCount;
+      }
       break;
     }
     LineProblem found = LineProblem::kNone;
