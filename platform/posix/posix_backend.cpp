@@ -269,12 +269,11 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
       result = platform::kInstalled;
     }
   }
-  // The temporary name is gone before the hold ends.
-  const bool closed = close(handle);
-  if (result == platform::kInstalled) {
-    sync_directory_of(destination);
-    if (!closed) result = platform::kNotInstalled;
-  }
+  // The temporary name is gone before the hold ends. A renamed file is in
+  // place and reached the disk before the rename, so a failing close changes
+  // nothing of it: the run must not report it unwritten.
+  close(handle);
+  if (result == platform::kInstalled) sync_directory_of(destination);
   return result;
 }
 
