@@ -2,24 +2,32 @@
 // the fault-injection tests of kr_tints. Nothing of it is in the program.
 //
 // KR_FAULTS: a comma-separated list of faults, each CALL:N:ERRNO[:short]
-//   CALL   write, close, ftruncate (on files the program opened), open,
-//          openat, rename, renameat2, link, unlink
+//   CALL   write, close, ftruncate, fsync, fdatasync (on files the program
+//          opened), open, openat, rename, renameat2, link, unlink, opendir,
+//          fdopendir, readdir, readdir64 (on directories it opened so)
 //   N      the occurrence of that call that fails, from 1; "N+" fails that
 //          one and every later one
-//   ERRNO  ENOSPC, EIO, EACCES, ENOSYS, EINVAL, EPERM
+//   ERRNO  ENOSPC, EIO, EACCES, EFBIG, ENOSYS, EINVAL, EPERM; or SIGKILL:
+//          the process is killed at that call, before it is made
 //   short  (write only) the failing write first puts half its bytes and
 //          returns their count; every later write then fails: a disk that
 //          fills up in the middle of a write
 // KR_FAULT_LOG: a file to which every counted call is appended as one line,
 //   "CALL N DETAIL" (DETAIL: the path, or for calls on a file "fd=F r|w
-//   PATH"), and each injected fault as "inject CALL N ERRNO".
+//   PATH", for reads of a directory "dir PATH"), and each injected fault as
+//   "inject CALL N ERRNO". Opens of a directory listing and its reads also
+//   name the code that made them, "from=FILE+0xOFFSET" (the return address
+//   within its executable), so that a test can tell the listings apart.
 //
-// A failing close still closes (as on Linux); the other calls do nothing
-// when they fail.
+// A failing close still closes (as on Linux); a failing readdir returns
+// NULL with errno set; the other calls do nothing when they fail.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,10 +46,20 @@ enum Call {
   kRenameat2,
   kLink,
   kUnlink,
+  kFsync,
+  kFdatasync,
+  kOpendir,
+  kFdopendir,
+  kReaddir,
+  kReaddir64,
   kCalls
 };
-const char* const kCallNames[kCalls] = {"write",  "close",     "ftruncate", "open",  "openat",
-                                        "rename", "renameat2", "link",      "unlink"};
+const char* const kCallNames[kCalls] = {
+    "write",  "close",     "ftruncate", "open",  "openat",    "rename",    "renameat2", "link",
+    "unlink", "fsync",     "fdatasync", "opendir", "fdopendir", "readdir", "readdir64"};
+
+// A fault whose error is this kills the process instead.
+constexpr int kKill = -1;
 
 struct Fault {
   Call call;
@@ -54,6 +72,7 @@ struct Fault {
 constexpr int kMaxFaults = 8;
 constexpr int kMaxTracked = 1024;
 constexpr size_t kPathKept = 256;
+constexpr int kMaxDirectories = 16;
 
 Fault faults[kMaxFaults];
 int fault_count = 0;
@@ -71,6 +90,14 @@ struct Tracked {
 };
 Tracked tracked[kMaxTracked];
 
+// Directory listings opened through opendir or fdopendir, and who opened
+// them.
+struct Listing {
+  DIR* dir;
+  char detail[kPathKept + 72];  // "dir " and a caller's detail
+};
+Listing listings[kMaxDirectories];
+
 template <typename F>
 F real(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -86,7 +113,8 @@ int error_named(const char* name) {
     const char* name;
     int value;
   } names[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EACCES", EACCES},
-               {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EPERM", EPERM}};
+               {"EFBIG", EFBIG},   {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
+               {"EPERM", EPERM},   {"SIGKILL", kKill}};
   for (const auto& entry : names) {
     if (strcmp(entry.name, name) == 0) return entry.value;
   }
@@ -102,12 +130,16 @@ const char* name_of_error(int error) {
       return "EIO";
     case EACCES:
       return "EACCES";
+    case EFBIG:
+      return "EFBIG";
     case ENOSYS:
       return "ENOSYS";
     case EINVAL:
       return "EINVAL";
     case EPERM:
       return "EPERM";
+    case kKill:
+      return "SIGKILL";
     default:
       return "?";
   }
@@ -178,6 +210,7 @@ const Fault* count_call(Call call, const char* detail) {
       snprintf(line, sizeof line, "inject %s %ld %s%s\n", kCallNames[call], occurrence,
                name_of_error(fault.error), fault.short_write ? " short" : "");
       log_line(line);
+      if (fault.error == kKill) raise(SIGKILL);
       return &fault;
     }
   }
@@ -203,6 +236,57 @@ void track(int fd, const char* path, int flags) {
 int fail_with(int error) {
   errno = error;
   return -1;
+}
+
+// "PATH from=FILE+0xOFFSET": a path and the code that called for it.
+void describe_caller(char* buffer, size_t size, const char* path, const void* caller) {
+  Dl_info info;
+  if (caller != nullptr && dladdr(caller, &info) != 0 && info.dli_fname != nullptr) {
+    const char* file = strrchr(info.dli_fname, '/');
+    snprintf(buffer, size, "%s from=%s+0x%lx", path, file != nullptr ? file + 1 : info.dli_fname,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(caller) -
+                                        reinterpret_cast<uintptr_t>(info.dli_fbase)));
+  } else {
+    snprintf(buffer, size, "%s from=?", path);
+  }
+}
+
+void track_listing(DIR* dir, const char* detail) {
+  if (dir == nullptr) return;
+  for (Listing& listing : listings) {
+    if (listing.dir == nullptr || listing.dir == dir) {
+      listing.dir = dir;
+      snprintf(listing.detail, sizeof listing.detail, "dir %s", detail);
+      return;
+    }
+  }
+}
+
+Listing* listing_of(DIR* dir) {
+  for (Listing& listing : listings) {
+    if (dir != nullptr && listing.dir == dir) return &listing;
+  }
+  return nullptr;
+}
+
+// Counts a read of a tracked listing; true when it is to fail (errno set).
+bool read_fails(Call call, DIR* dir) {
+  Listing* listing = listing_of(dir);
+  if (listing == nullptr) return false;
+  const Fault* fault = count_call(call, listing->detail);
+  if (fault == nullptr) return false;
+  errno = fault->error;
+  return true;
+}
+
+// Counts a sync of a file the program opened; -1 when it is to fail.
+int sync_call(Call call, int fd, const char* name) {
+  using Fn = int (*)(int);
+  if (!is_tracked(fd)) return real<Fn>(name)(fd);
+  char detail[kPathKept + 32];
+  const Fault* fault = count_call(call, fd_detail(fd, detail, sizeof detail));
+  if (fault != nullptr) return fail_with(fault->error);
+  return real<Fn>(name)(fd);
 }
 
 int open_common(int dirfd, bool at, const char* path, int flags, mode_t mode) {
@@ -311,6 +395,64 @@ int unlink(const char* path) {
   const Fault* fault = count_call(kUnlink, path);
   if (fault != nullptr) return fail_with(fault->error);
   return real<Fn>("unlink")(path);
+}
+
+int fsync(int fd) {
+  return sync_call(kFsync, fd, "fsync");
+}
+
+int fdatasync(int fd) {
+  return sync_call(kFdatasync, fd, "fdatasync");
+}
+
+DIR* opendir(const char* path) {
+  using Fn = DIR* (*)(const char*);
+  char detail[kPathKept + 64];
+  describe_caller(detail, sizeof detail, path, __builtin_return_address(0));
+  const Fault* fault = count_call(kOpendir, detail);
+  if (fault != nullptr) {
+    errno = fault->error;
+    return nullptr;
+  }
+  DIR* dir = real<Fn>("opendir")(path);
+  track_listing(dir, detail);
+  return dir;
+}
+
+DIR* fdopendir(int fd) {
+  using Fn = DIR* (*)(int);
+  if (!is_tracked(fd)) return real<Fn>("fdopendir")(fd);
+  char detail[kPathKept + 64];
+  describe_caller(detail, sizeof detail, tracked[fd].path, __builtin_return_address(0));
+  const Fault* fault = count_call(kFdopendir, detail);
+  if (fault != nullptr) {
+    errno = fault->error;
+    return nullptr;
+  }
+  DIR* dir = real<Fn>("fdopendir")(fd);
+  // The listing owns the descriptor now: closedir closes it unseen.
+  if (dir != nullptr) tracked[fd].open = false;
+  track_listing(dir, detail);
+  return dir;
+}
+
+struct dirent* readdir(DIR* dir) {
+  using Fn = struct dirent* (*)(DIR*);
+  if (read_fails(kReaddir, dir)) return nullptr;
+  return real<Fn>("readdir")(dir);
+}
+
+struct dirent64* readdir64(DIR* dir) {
+  using Fn = struct dirent64* (*)(DIR*);
+  if (read_fails(kReaddir64, dir)) return nullptr;
+  return real<Fn>("readdir64")(dir);
+}
+
+int closedir(DIR* dir) {
+  using Fn = int (*)(DIR*);
+  Listing* listing = listing_of(dir);
+  if (listing != nullptr) listing->dir = nullptr;
+  return real<Fn>("closedir")(dir);
 }
 
 }  // extern "C"

@@ -1,38 +1,51 @@
 """Fault injection against the real kr_tints.
 
 Each scenario is first run once with the fault library loaded but no fault
-set: its log lists every file call the run makes (opens, writes, closes,
-renames, links, removals). Then every one of those calls is made to fail in a
-run of its own, with each of ENOSPC, EIO and EACCES, and every write also as
-a disk that fills up halfway through it. Where the run renames with
+set: its log lists every file call the run makes (opens, writes, syncs,
+closes, renames, links, removals, and the opens and reads of directory
+listings). Then every one of those calls is made to fail in a run of its
+own, with each of ENOSPC, EIO, EACCES and EFBIG, and every write also as a
+disk that fills up halfway through it. Where the run renames with
 renameat2, the same is done once more with renameat2 missing (ENOSYS), so
-that the link-and-remove way of renaming meets the same faults.
+that the link-and-remove way of renaming meets the same faults. Each
+scenario also runs once under a real file-size limit (RLIMIT_FSIZE) that
+the file it writes crosses in the middle of a write.
 
 For every faulted run: exit status 1, exactly the error message that names
 what failed, and no data lost: every file of the color directory byte for
 byte as before and no file added (no ~~~~~~nn.$$$ left, no pending file
-created). Three kinds of fault are harmless and must leave the run's result
-exactly as without faults: the close of a file that was only read, a
-missing renameat2, and the open of the color directory that filing mode
-locks against other filings (a run that cannot lock works on alone). A
-refused rename of a full pending file to .COL comes after its record was
-filed: that record stays, the file keeps its name, and the run ends with
-error 12.
+created). A failed write, sync or close of a written file, and the size
+limit, are error 11; a directory listing that cannot be opened or read is
+error 13. A refused rename of a full pending file to .COL comes after its
+record was filed: that record stays, the file keeps its name, and the run
+ends with error 12.
+
+Some faults are harmless and must leave the run's result exactly as without
+faults: the close of a file that was only read; a missing renameat2; the
+open of the color directory that filing mode holds against other filings (a
+run that cannot hold it works on alone); the open and the sync of the
+directory after a rename (the rename has happened); the close of a written
+file after its rename (it reached the disk before); and the listing that
+the case-blind name lookup reads when a name is missing as spelled (the
+name stays missing).
 
 Usage: run_faults.py --exe build/kr_tints --shim build/tests/faults/libkr_fault_shim.so
                      --work DIR
 """
 
 import argparse
+import bisect
 import os
+import resource
 import shutil
 import subprocess
 import sys
+import threading
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Tuple
 
 NOW = "2026-03-14 14:05:07"  # faketime's absolute form: the clock stands still
-ERRNOS = ["ENOSPC", "EIO", "EACCES"]
+ERRNOS = ["ENOSPC", "EIO", "EACCES", "EFBIG"]
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 MESSAGES = {
@@ -41,6 +54,7 @@ MESSAGES = {
     6: "KR_COLOR.DAT をオープンできませんでした。\n",
     11: "{0} に書き込めませんでした。\n",
     12: "{0} を {1} にリネームできませんでした。\n",
+    13: "カラーディレクトリを読めませんでした。\n",
 }
 
 
@@ -104,15 +118,32 @@ SCENARIOS = [
 class Call:
     name: str       # write, close, open, ...
     occurrence: int
-    detail: str     # the path, or "fd=F r|w PATH"
+    detail: str     # the path; "fd=F r|w PATH"; or for a listing "[dir ]PATH from=CODE"
 
     @property
     def path(self) -> str:
-        return self.detail.split(" ", 2)[2] if self.detail.startswith("fd=") else self.detail
+        if self.detail.startswith("fd="):
+            return self.detail.split(" ", 2)[2]
+        words = self.detail.split(" ")
+        if words[0] == "dir":
+            words = words[1:]
+        return " ".join(word for word in words if not word.startswith("from="))
 
     @property
     def reads_only(self) -> bool:
         return self.detail.startswith("fd=") and self.detail.split(" ")[1] == "r"
+
+    @property
+    def writes(self) -> bool:
+        return self.detail.startswith("fd=") and self.detail.split(" ")[1] == "w"
+
+    @property
+    def caller(self) -> str:
+        """The code that opened a directory listing, as FILE+0xOFFSET."""
+        for word in self.detail.split(" "):
+            if word.startswith("from="):
+                return word[len("from="):]
+        return ""
 
 
 @dataclass
@@ -125,6 +156,84 @@ class Run:
     injected: List[str] = field(default_factory=list)
 
 
+def remove_faketime_files(pid: int) -> None:
+    """Removes the shared memory and semaphore that the faketime wrapper of
+    process id `pid` made. A wrapper that ends normally removes them itself;
+    one that is killed leaves them, and a later process of the same id would
+    then fail with "shm_open failed: File exists"."""
+    for name in (f"faketime_shm_{pid}", f"sem.faketime_sem_{pid}"):
+        try:
+            os.remove(os.path.join("/dev/shm", name))
+        except FileNotFoundError:
+            pass
+
+
+def run_frozen(command: List[str], cwd: str, env: Dict[str, str], output: str,
+               limit: Optional[int] = None, timeout: float = 60) -> Tuple[int, bytes, bytes]:
+    """Runs `command` (which starts with the faketime wrapper) and returns its
+    status, standard output and standard error. A run still going after
+    `timeout` seconds is killed. Before the process is reaped, so that its id
+    cannot yet belong to another process, the faketime files of its id are
+    removed: they are this run's own."""
+    def limited() -> None:
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    with open(output + ".out", "w+b") as out, open(output + ".err", "w+b") as err:
+        process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err, preexec_fn=limited)
+        timer = threading.Timer(timeout, process.kill)
+        timer.start()
+        try:
+            os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+        finally:
+            timer.cancel()
+        remove_faketime_files(process.pid)
+        status = process.wait()
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    os.remove(output + ".out")
+    os.remove(output + ".err")
+    return status, stdout, stderr
+
+
+class Symbols:
+    """The functions of the executable under test, to name the code that
+    opened a directory listing."""
+
+    def __init__(self, exe: str):
+        self.exe = os.path.basename(exe)
+        listing = subprocess.run(["nm", "-C", "--defined-only", exe], check=True,
+                                 stdout=subprocess.PIPE).stdout.decode(errors="replace")
+        table = []
+        for line in listing.splitlines():
+            words = line.split(" ", 2)
+            if len(words) == 3 and words[1] in "tTwW":
+                table.append((int(words[0], 16), words[2]))
+        table.sort()
+        self.starts = [start for start, _ in table]
+        self.names = [name for _, name in table]
+
+    def function(self, caller: str) -> str:
+        file, _, offset = caller.partition("+")
+        if file != self.exe or not offset:
+            return ""
+        index = bisect.bisect_right(self.starts, int(offset, 16)) - 1
+        return self.names[index] if index >= 0 else ""
+
+
+def listing_kind(symbols: Symbols, call: Call) -> str:
+    """"search" for the listing of a directory search, "lookup" for the one
+    that the case-blind name lookup reads."""
+    function = symbols.function(call.caller)
+    if "find_ignoring_case" in function or "resolve" in function:
+        return "lookup"
+    if "list_directory" in function or "find_first" in function:
+        return "search"
+    raise SystemExit(f"a directory listing opened by unknown code: {call.detail} ({function})")
+
+
 class Runner:
     def __init__(self, exe: str, shim: str, work: str):
         self.exe = os.path.abspath(exe)
@@ -132,31 +241,32 @@ class Runner:
         self.work = os.path.abspath(work)
         self.count = 0
 
-    def run(self, scenario: Scenario, faults: List[str]) -> Run:
+    def run(self, scenario: Scenario, faults: List[str], files: Optional[Dict[str, bytes]] = None,
+            logged: bool = True, limit: Optional[int] = None, keep: bool = False) -> Run:
+        """One run of the scenario in a fresh directory, from its files or
+        from `files`. `limit`: a file-size limit in bytes; `keep`: leave the
+        directory in place (its path is self.last)."""
         self.count += 1
         directory = os.path.join(self.work, f"case{self.count:04d}")
+        self.last = directory
         shutil.rmtree(directory, ignore_errors=True)
         os.makedirs(os.path.join(directory, "COLOR"))
-        for path, data in scenario.files.items():
+        for path, data in (scenario.files if files is None else files).items():
             with open(os.path.join(directory, path), "wb") as f:
                 f.write(data)
         log = directory + ".log"
         if os.path.exists(log):
             os.remove(log)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LC_ALL": "C",
-               "LD_PRELOAD": self.shim, "KR_FAULT_LOG": log, "KR_FAULTS": ",".join(faults),
+               "LD_PRELOAD": self.shim, "KR_FAULTS": ",".join(faults),
                # A sanitized build tolerates the preloaded libraries ahead of
                # its runtime.
                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
-        done = subprocess.run(["faketime", "-f", NOW, self.exe] + scenario.args, cwd=directory,
-                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=60)
-        files = {}
-        for root, _, names in os.walk(directory):
-            for name in names:
-                path = os.path.join(root, name)
-                with open(path, "rb") as f:
-                    files[os.path.relpath(path, directory).replace(os.sep, "/")] = f.read()
+        if logged:
+            env["KR_FAULT_LOG"] = log
+        status, stdout, stderr = run_frozen(["faketime", "-f", NOW, self.exe] + scenario.args,
+                                            directory, env, directory, limit)
+        files = read_tree(directory)
         calls, injected = [], []
         if os.path.exists(log):
             with open(log, encoding="utf-8", errors="replace") as f:
@@ -167,13 +277,26 @@ class Runner:
                     else:
                         calls.append(Call(words[0], int(words[1]), words[2] if len(words) > 2 else ""))
             os.remove(log)
-        shutil.rmtree(directory)
-        return Run(done.returncode, done.stdout, done.stderr, files, calls, injected)
+        if not keep:
+            shutil.rmtree(directory)
+        return Run(status, stdout, stderr, files, calls, injected)
+
+
+def read_tree(directory: str) -> Dict[str, bytes]:
+    files = {}
+    for root, _, names in os.walk(directory):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, directory).replace(os.sep, "/")] = f.read()
+    return files
 
 
 def expected_error(scenario: Scenario, call: Call) -> Tuple[int, bytes]:
     """The error a failing call must end the run with."""
     name = os.path.basename(call.path)
+    if call.name in ("opendir", "fdopendir", "readdir", "readdir64"):
+        return 13, message(13)
     if call.name in ("open", "openat"):
         if name == "KR_DATA.DAT":
             return 2, message(2)
@@ -189,6 +312,34 @@ def expected_error(scenario: Scenario, call: Call) -> Tuple[int, bytes]:
             name == scenario.writes:
         return 12, message(12, scenario.writes, scenario.collection)
     return 11, message(11, scenario.writes)
+
+
+def is_harmless(symbols: Symbols, call: Call, renamed: set) -> bool:
+    """Whether a failure of `call` must leave the result as without faults;
+    `renamed`: the paths the run had renamed or linked before the call."""
+    if call.name == "close" and call.reads_only:
+        return True  # a file that was only read, or the directory after a rename
+    if call.name in ("open", "openat") and (call.path.endswith("/") or call.path.endswith("/.")):
+        return True  # the directory held by filing, or opened to sync it
+    if call.name in ("fsync", "fdatasync") and call.reads_only and call.path.endswith("/"):
+        return True  # the directory, after a rename
+    if call.name == "close" and call.writes and call.path in renamed:
+        return True  # a written file after its rename
+    if call.name in ("opendir", "fdopendir", "readdir", "readdir64"):
+        return listing_kind(symbols, call) == "lookup"
+    return False
+
+
+def compare_files(expected: Dict[str, bytes], found: Dict[str, bytes]) -> List[str]:
+    problems = []
+    for path in sorted(set(expected) | set(found)):
+        if path not in found:
+            problems.append(f"{path} is gone")
+        elif path not in expected:
+            problems.append(f"{path} was left behind ({len(found[path])} bytes)")
+        elif found[path] != expected[path]:
+            problems.append(f"{path} changed: {len(expected[path])} -> {len(found[path])} bytes")
+    return problems
 
 
 def check_case(scenario: Scenario, reference: Run, run: Run, call: Call, fault: str,
@@ -217,14 +368,34 @@ def check_case(scenario: Scenario, reference: Run, run: Run, call: Call, fault: 
         files = scenario.files
         if run.stdout != text:
             problems.append(f"stdout {run.stdout!r}, expected {text!r}")
-    for path in sorted(set(files) | set(run.files)):
-        if path not in run.files:
-            problems.append(f"{path} is gone")
-        elif path not in files:
-            problems.append(f"{path} was left behind ({len(run.files[path])} bytes)")
-        elif run.files[path] != files[path]:
-            problems.append(f"{path} changed: {len(files[path])} -> {len(run.files[path])} bytes")
-    return problems
+    return problems + compare_files(files, run.files)
+
+
+def size_limit(scenario: Scenario, reference: Run) -> Tuple[int, str]:
+    """A file-size limit that the scenario's write crosses halfway, and what
+    crosses it: the temporary file, written from its first byte, or the
+    append to the pending file."""
+    written = f"COLOR/{scenario.writes}"
+    if written in scenario.files and scenario.writes != "KR_COLOR.DAT":
+        before = len(scenario.files[written])
+        after = len(reference.files.get(written, reference.files.get(
+            f"COLOR/{scenario.collection}", b"")))
+        return (before + after) // 2, f"the append at {before} bytes"
+    return len(reference.files[written]) // 2, "the temporary file"
+
+
+def check_size_limit(runner: Runner, scenario: Scenario, reference: Run) -> List[str]:
+    limit, what = size_limit(scenario, reference)
+    run = runner.run(scenario, [], logged=False, limit=limit)
+    problems = []
+    code, text = 11, message(11, scenario.writes)
+    if run.stderr:
+        # The faketime wrapper tells of a run that a signal ended.
+        problems.append(f"standard error: {run.stderr[:200]!r}")
+    if run.status != 1 or run.stdout != text:
+        problems.append(f"status {run.status}, stdout {run.stdout!r}, expected error {code}")
+    return [f"limit {limit} bytes, crossed by {what}"] + \
+        (problems + compare_files(scenario.files, run.files))
 
 
 def main() -> int:
@@ -234,6 +405,7 @@ def main() -> int:
     parser.add_argument("--work", required=True)
     options = parser.parse_args()
     runner = Runner(options.exe, options.shim, options.work)
+    symbols = Symbols(runner.exe)
     os.makedirs(runner.work, exist_ok=True)
 
     cases = failures = 0
@@ -245,6 +417,15 @@ def main() -> int:
                   f"{reference.status}: {reference.stdout!r} {reference.stderr!r}")
             failures += 1
             continue
+        cases += 1
+        report = check_size_limit(runner, scenario, reference)
+        if len(report) > 1:
+            failures += 1
+            print(f"FAIL {scenario.name}: RLIMIT_FSIZE ({report[0]})")
+            for problem in report[1:]:
+                print(f"       {problem}")
+        else:
+            print(f"ok   {scenario.name}: RLIMIT_FSIZE ({report[0]}) -> error 11, files as before")
         bases = [[]]
         if any(call.name == "renameat2" for call in reference.calls):
             bases.append(["renameat2:1+:ENOSYS"])
@@ -260,17 +441,17 @@ def main() -> int:
                     failures += 1
                     continue
                 print(f"ok   {label}: same result by link and remove")
+            renamed = set()
             for call in probe.calls:
                 if base and call.name == "renameat2":
                     continue
                 faults = [f"{call.name}:{call.occurrence}:{errno}" for errno in ERRNOS]
                 if call.name == "write":
                     faults.append(f"write:{call.occurrence}:ENOSPC:short")
+                harmless = is_harmless(symbols, call, renamed)
                 for fault in faults:
                     cases += 1
                     run = runner.run(scenario, base + [fault])
-                    harmless = (call.name == "close" and call.reads_only) or \
-                        (call.name in ("open", "openat") and call.path.endswith("/"))
                     problems = check_case(scenario, reference, run, call, fault, harmless)
                     what = f"{label}: {fault} ({call.detail})"
                     if problems:
@@ -282,6 +463,8 @@ def main() -> int:
                         outcome = "no effect" if harmless else \
                             run.stdout.splitlines()[-1].decode("cp932")
                         print(f"ok   {what} -> {outcome}")
+                if call.name in ("rename", "renameat2", "link"):
+                    renamed.add(call.path)
     print(f"fault injection: {cases - failures} passed, {failures} failed")
     return 1 if failures else 0
 
