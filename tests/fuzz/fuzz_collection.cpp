@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 #include "colordata/collection.h"
 #include "fuzz_support.h"
 #include "memory_backend.h"

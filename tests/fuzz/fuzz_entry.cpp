@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 #include "fuzz_support.h"
 #include "memory_backend.h"
 
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(status == 0 || status == 1);
   FUZZ_CHECK(!console.empty());
   FUZZ_CHECK(temporary_files().empty());
-  if (status == 1) FUZZ_CHECK(last_error_code() >= 1 && last_error_code() <= 12);
+  if (status == 1) FUZZ_CHECK(last_error_code() >= 1 && last_error_code() <= kDirectoryBusy);
 
   const Expected expected = expected_action(words);
   if (expected.action == 0) {

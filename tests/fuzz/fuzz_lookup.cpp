@@ -2,12 +2,13 @@
 // whole of KR_DATA.DAT. The result is checked against the lookup's rules:
 // the first piece (at most 127 bytes, ending after a line feed) that begins
 // with KR_HUE gives the directory text from its 12th byte up to its line
-// end; no such piece, or a text under 0 or over 114 characters, is error 9.
+// end; no such piece, or a text under 0 or over 114 characters, is reported
+// as no usable key line.
 #include <stdint.h>
 
 #include <string>
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 #include "colordata/directory_lookup.h"
 #include "fuzz_support.h"
 #include "memory_backend.h"
@@ -41,9 +42,9 @@ bool expected_directory(const std::string& bytes, std::string* directory) {
   return false;
 }
 
-void look_up(void*) {
-  look_up_color_directory();
-  build_paths();
+void look_up(void* result) {
+  *static_cast<Lookup*>(result) = look_up_color_directory(state.path);
+  if (*static_cast<Lookup*>(result) == Lookup::kFound) build_paths();
 }
 
 }  // namespace
@@ -52,16 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fresh_run();
   memory::put_file("KR_DATA.DAT", bytes);
-  const int status = memory::run(look_up, nullptr);
+  Lookup result = Lookup::kNoDataFile;
+  // The lookup reports to its caller: it never ends the program itself.
+  FUZZ_CHECK(memory::run(look_up, &result) == memory::kReturned);
   FUZZ_CHECK(memory::open_handles() == 0);
+  FUZZ_CHECK(last_error_code() == 0);
 
   std::string directory;
   if (!expected_directory(bytes, &directory)) {
-    FUZZ_CHECK(status == 1);
-    FUZZ_CHECK(last_error_code() == kNoKeyLine);
+    FUZZ_CHECK(result == Lookup::kNoKeyLine);
     return 0;
   }
-  FUZZ_CHECK(status == memory::kReturned);
+  FUZZ_CHECK(result == Lookup::kFound);
   FUZZ_CHECK(std::string(state.path) == directory + "\\");
   FUZZ_CHECK(std::string(state.color_file_path) == directory + "\\KR_COLOR.DAT");
   FUZZ_CHECK(std::string(state.color_file_path).size() < sizeof state.color_file_path);

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "cli/entry.h"
-#include "cli/program_state.h"
+#include "common/program_state.h"
 #include "memory_backend.h"
 #include "platform/platform.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "cli/program_state.h"
+#include "common/program_state.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/posix/wildcard.h"
@@ -30,7 +30,7 @@ struct File {
 
 struct Handle {
   std::shared_ptr<File> file;  // stays valid when the name is removed
-  platform::OpenMode mode;
+  bool writing;                // appended to, or made by create
   size_t position;
 };
 
@@ -55,6 +55,7 @@ std::string name_of(const std::string& path) {
 // Files and directories by their uppercased paths: names are case-blind.
 std::map<std::string, std::shared_ptr<File>>* files;
 std::set<std::string>* directories;
+std::set<std::string>* unreadable;
 std::map<int, Handle>* handles;
 std::string* console_text;
 int next_handle;
@@ -74,6 +75,7 @@ void ensure_created() {
   if (files != nullptr) return;
   files = new std::map<std::string, std::shared_ptr<File>>;
   directories = new std::set<std::string>;
+  unreadable = new std::set<std::string>;
   handles = new std::map<int, Handle>;
   console_text = new std::string;
   listing = new Listing{{}, 0};
@@ -82,6 +84,19 @@ void ensure_created() {
 bool directory_exists(const std::string& path) {
   const std::string directory = directory_of(path);
   return directory.empty() || directories->count(upper(directory)) > 0;
+}
+
+// A directory of that very name (a name no file can take).
+bool is_directory(const char* path) {
+  return path != nullptr && directories->count(upper(path)) > 0;
+}
+
+// True while an open handle refers to the file: its writer is alive.
+bool is_held(const std::shared_ptr<File>& file) {
+  for (const auto& entry : *handles) {
+    if (entry.second.file == file) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<File> file_at(const char* path) {
@@ -101,8 +116,8 @@ struct Position {
 };
 static_assert(sizeof(Position) <= sizeof(platform::FindRecord::backend), "search state fits");
 
-bool report(platform::FindRecord* record, uint32_t index) {
-  if (index >= listing->found.size()) return false;
+platform::SearchStatus report(platform::FindRecord* record, uint32_t index) {
+  if (index >= listing->found.size()) return platform::kNoMatch;
   const File& file = *listing->found[index];
   const std::string name = name_of(file.path);
   const size_t length = std::min(name.size(), sizeof record->name - 1);
@@ -111,7 +126,7 @@ bool report(platform::FindRecord* record, uint32_t index) {
   record->size = file.claims_size ? file.claimed_size : static_cast<int32_t>(file.bytes.size());
   const Position position{listing->search, index + 1};
   memcpy(record->backend, &position, sizeof position);
-  return true;
+  return platform::kFound;
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
@@ -134,6 +149,7 @@ void reset() {
   ensure_created();
   files->clear();
   directories->clear();
+  unreadable->clear();
   handles->clear();
   console_text->clear();
   listing->found.clear();
@@ -144,6 +160,10 @@ void reset() {
 
 void add_directory(const std::string& path) {
   directories->insert(upper(path));
+}
+
+void make_unreadable(const std::string& path) {
+  unreadable->insert(upper(path));
 }
 
 void put_file(const std::string& path, const std::string& bytes, bool read_only) {
@@ -210,42 +230,48 @@ using memory::handles;
 int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status) {
   ++memory::opens;
   std::shared_ptr<memory::File> file = memory::file_at(path);
+  if (file == nullptr) {
+    *status = memory::is_directory(path) ? platform::kRefused : platform::kMissing;
+    return -1;
+  }
   switch (mode) {
     case platform::kReadText:
     case platform::kReadBinary:
-      if (file == nullptr) {
-        *status = platform::kMissing;
-        return -1;
-      }
       break;
     case platform::kAppendText:
-      if (file == nullptr) {
-        *status = platform::kMissing;
-        return -1;
-      }
       if (file->read_only) {
         *status = platform::kRefused;
         return -1;
       }
-      break;
-    case platform::kCreateText:
-      if (file != nullptr) {
-        *status = platform::kExists;
-        return -1;
-      }
-      if (!memory::directory_exists(path)) {
-        *status = platform::kMissing;
-        return -1;
-      }
-      memory::put_file(path, std::string());
-      file = memory::file_at(path);
       break;
     default:
       *status = platform::kRefused;
       return -1;
   }
   const int handle = memory::next_handle++;
-  (*handles)[handle] = memory::Handle{file, mode, 0};
+  (*handles)[handle] = memory::Handle{file, mode == platform::kAppendText, 0};
+  *status = platform::kOpened;
+  return handle;
+}
+
+int create(const char* path, const char* model, platform::OpenStatus* status) {
+  ++memory::opens;
+  if (path == nullptr || model == nullptr) {
+    *status = platform::kRefused;
+    return -1;
+  }
+  if (memory::file_at(path) != nullptr || memory::is_directory(path)) {
+    *status = platform::kExists;
+    return -1;
+  }
+  if (!memory::directory_exists(path)) {
+    *status = platform::kMissing;
+    return -1;
+  }
+  // Permission bits are not modelled here: the new file is writable.
+  memory::put_file(path, std::string());
+  const int handle = memory::next_handle++;
+  (*handles)[handle] = memory::Handle{memory::file_at(path), true, 0};
   *status = platform::kOpened;
   return handle;
 }
@@ -264,7 +290,7 @@ int32_t read(int handle, char* bytes, int32_t count) {
 bool write(int handle, const char* bytes, int32_t count) {
   memory::Handle* open = memory::handle_of(handle);
   if (open == nullptr || count < 0) return false;
-  if (open->mode != platform::kAppendText && open->mode != platform::kCreateText) return false;
+  if (!open->writing) return false;
   open->file->bytes.append(bytes, static_cast<size_t>(count));
   return true;
 }
@@ -281,8 +307,32 @@ bool truncate(int handle, int32_t size) {
   return true;
 }
 
+bool sync(int handle) {
+  return memory::handle_of(handle) != nullptr;
+}
+
 bool close(int handle) {
   return handles->erase(handle) == 1;
+}
+
+platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
+  memory::Handle* open = memory::handle_of(handle);
+  std::shared_ptr<memory::File> file = memory::file_at(from);
+  platform::InstallStatus result = platform::kNotInstalled;
+  if (open != nullptr && file != nullptr && file == open->file && to != nullptr &&
+      memory::directory_exists(to)) {
+    std::shared_ptr<memory::File> old = memory::file_at(to);
+    if (!replace && (old != nullptr || memory::is_directory(to))) {
+      result = platform::kTaken;
+    } else if (!memory::is_directory(to) && (old == nullptr || !old->read_only)) {
+      files->erase(memory::upper(from));
+      file->path = old != nullptr ? old->path : std::string(to);
+      (*files)[memory::upper(to)] = file;
+      result = platform::kInstalled;
+    }
+  }
+  handles->erase(handle);
+  return result;
 }
 
 void exit(int status) {
@@ -313,30 +363,31 @@ bool rename_file(const char* from, const char* to) {
   return true;
 }
 
-bool replace_file(const char* from, const char* to) {
-  std::shared_ptr<memory::File> file = memory::file_at(from);
-  if (file == nullptr || to == nullptr || !memory::directory_exists(to)) return false;
-  std::shared_ptr<memory::File> old = memory::file_at(to);
-  if (old != nullptr && old->read_only) return false;
-  files->erase(memory::upper(from));
-  file->path = old != nullptr ? old->path : std::string(to);
-  (*files)[memory::upper(to)] = file;
-  return true;
+void remove_stale_file(const char* path) {
+  std::shared_ptr<memory::File> file = memory::file_at(path);
+  if (file != nullptr && !memory::is_held(file)) files->erase(memory::upper(path));
 }
 
-bool is_read_only(const char* path) {
+// A rename replaces in one step in memory: nothing is left half-done.
+void recover_file(const char*) {}
+
+bool can_replace(const char* path) {
   std::shared_ptr<memory::File> file = memory::file_at(path);
-  return file != nullptr && file->read_only;
+  if (file != nullptr) return !file->read_only;
+  return !memory::is_directory(path);
 }
 
 // One run at a time in memory: nobody to wait for.
-void hold_directory(const char*) {}
+bool hold_directory(const char*) {
+  return true;
+}
 
-bool find_first(const char* pattern, FindRecord* record) {
+SearchStatus find_first(const char* pattern, FindRecord* record) {
   memory::listing->found.clear();
   ++memory::listing->search;
-  if (pattern == nullptr) return false;
+  if (pattern == nullptr) return kNoMatch;
   const std::string directory = memory::upper(memory::directory_of(pattern));
+  if (memory::unreadable->count(directory) > 0) return kUnreadable;
   const std::string wildcard = memory::name_of(pattern);
   for (const auto& entry : *files) {
     const std::string name = memory::name_of(entry.second->path);
@@ -354,11 +405,15 @@ bool find_first(const char* pattern, FindRecord* record) {
   return memory::report(record, 0);
 }
 
-bool find_next(FindRecord* record) {
+SearchStatus find_next(FindRecord* record) {
   memory::Position position;
   memcpy(&position, record->backend, sizeof position);
-  if (position.search != memory::listing->search) return false;
+  if (position.search != memory::listing->search) return kNoMatch;
   return memory::report(record, position.next);
+}
+
+int32_t found_size(const FindRecord* record) {
+  return record->size;
 }
 
 void local_time(LocalTime* now) {

@@ -20,6 +20,8 @@ void reset();
 // Directories are DOS paths without the trailing backslash ("C", "C\\SUB");
 // the current directory always exists.
 void add_directory(const std::string& path);
+// A directory search there reports that the directory could not be read.
+void make_unreadable(const std::string& path);
 
 // A file at a DOS path.
 void put_file(const std::string& path, const std::string& bytes, bool read_only = false);
