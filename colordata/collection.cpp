@@ -57,6 +57,37 @@ bool read_record(int file, const char* first_line, Layout layout, int32_t index,
   return whole && read_whole_line(file, record->attribute);
 }
 
+void begin_records(RecordSequence* records, int file, const char* first_line) {
+  records->file = file;
+  records->layout = layout_of(first_line);
+  records->records_read = 0;
+  copy_text(records->first_line, first_line);
+}
+
+bool read_next_record(RecordSequence* records, ColorRecord* record) {
+  const int file = records->file;
+  const bool current = records->layout == Layout::kCurrent;
+  char separator[kLineSize];
+  if (records->records_read == 0 && current) {
+    platform::read_line(file, separator, kLineSize);  // the blank line after the header
+  }
+  if (records->records_read == 0 && !current) {
+    copy_text(record->data_name, records->first_line);
+  } else {
+    platform::read_line(file, record->data_name, kLineSize);
+  }
+  bool whole = ends_with_line_end(record->data_name);
+  record->palette_count = current ? kPaletteLines : kPaletteLines - 1;
+  for (int i = 0; i < record->palette_count; ++i) {
+    // Every line is read, so that the next record starts where it should.
+    if (!read_whole_line(file, record->palette[i])) whole = false;
+  }
+  if (!read_whole_line(file, record->attribute)) whole = false;
+  platform::read_line(file, separator, kLineSize);
+  ++records->records_read;
+  return whole;
+}
+
 void write_record(int file, const ColorFileLines& lines, bool with_header) {
   if (with_header) {
     platform::write_text(file, kCollectionHeaderLine);

@@ -1,5 +1,7 @@
 // Console output: Shift-JIS bytes to standard output, shown as UTF-8 when
 // standard output is a terminal whose locale uses UTF-8.
+#include "platform/posix/console.h"
+
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -13,7 +15,6 @@ namespace {
 
 bool checked = false;
 bool converting = false;
-iconv_t to_utf8;
 
 void write_all(const char* bytes, size_t length) {
   while (length > 0) {
@@ -25,17 +26,44 @@ void write_all(const char* bytes, size_t length) {
   }
 }
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The one CP932 to UTF-8 converter of the process, opened when first needed.
+iconv_t converter() {
+  static iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
+  return to_utf8;
+}
+
 void check_terminal() {
   checked = true;
   if (isatty(STDOUT_FILENO) == 0) return;
-  setlocale(LC_CTYPE, "");
-  if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return;
-  to_utf8 = iconv_open("UTF-8", "CP932");
-  converting = to_utf8 != reinterpret_cast<iconv_t>(-1);
+  if (!posix::locale_uses_utf8()) return;
+  converting = converter() != kNoConverter;
 }
 
-// Converts and writes; a byte that does not convert goes out unchanged.
-void write_converted(const char* text, size_t length) {
+}  // namespace
+
+namespace posix {
+
+bool locale_uses_utf8() {
+  setlocale(LC_CTYPE, "");
+  return strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible) {
+  std::string converted;
+  const iconv_t to_utf8 = converter();
+  if (to_utf8 == kNoConverter) {
+    for (size_t i = 0; i < length; ++i) {
+      const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
+      if (ascii || unconvertible == nullptr) {
+        converted += text[i];
+      } else {
+        converted += unconvertible;
+      }
+    }
+    return converted;
+  }
   char out[1024];
   char* in = const_cast<char*>(text);
   size_t in_left = length;
@@ -44,17 +72,23 @@ void write_converted(const char* text, size_t length) {
     size_t out_left = sizeof(out);
     size_t result = iconv(to_utf8, &in, &in_left, &out_next, &out_left);
     int error = errno;
-    write_all(out, static_cast<size_t>(out_next - out));
+    converted.append(out, static_cast<size_t>(out_next - out));
     if (result == static_cast<size_t>(-1) && error != E2BIG) {
-      write_all(in, 1);
+      // A byte that is no character, or a lead byte cut off at the end.
+      if (unconvertible == nullptr) {
+        converted += *in;
+      } else {
+        converted += unconvertible;
+      }
       ++in;
       --in_left;
       iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  return converted;
 }
 
-}  // namespace
+}  // namespace posix
 
 namespace platform {
 
@@ -62,7 +96,8 @@ void console_write(const char* text, int length) {
   if (text == nullptr || length <= 0) return;
   if (!checked) check_terminal();
   if (converting) {
-    write_converted(text, static_cast<size_t>(length));
+    const std::string shown = posix::utf8_from_shift_jis(text, static_cast<size_t>(length), nullptr);
+    write_all(shown.data(), shown.size());
   } else {
     write_all(text, static_cast<size_t>(length));
   }
