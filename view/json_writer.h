@@ -1,0 +1,46 @@
+// The JSON document for scripts, written record by record:
+//   {"color_file": {"path", "data_name", "source_name", "palette",
+//                   "attributes", "problem"} or null,
+//    "collections": [{"file", "layout", "pending",
+//                     "records": [{"number", "data_name", "palette",
+//                                  "attributes", "problem"}]}]}
+// Values are the file's own numbers; null where a value could not be read.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "view/model.h"
+
+namespace view {
+
+// Walk the color files first, between begin() and end_color_files(), then
+// the collection files, then call end().
+class JsonWriter : public Visitor {
+ public:
+  explicit JsonWriter(std::FILE* out) : out_(out) {}
+
+  void begin();
+  void end_color_files();
+  void end();
+
+  void color_file(const FileInfo& file, const ColorSet& set) override;
+  void begin_collection(const FileInfo& file) override;
+  void record(const FileInfo& file, const ColorSet& set) override;
+  void end_collection(const FileInfo& file) override;
+
+  // The color files after the first, which the document has no room for.
+  const std::vector<std::string>& left_out() const { return left_out_; }
+
+ private:
+  void put(const std::string& text);
+
+  std::FILE* out_;
+  bool have_color_file_ = false;
+  bool have_collection_ = false;
+  bool have_record_ = false;
+  std::vector<std::string> left_out_;
+};
+
+}  // namespace view

@@ -1,0 +1,280 @@
+// The listing model: sources to files, files to color sets, through the
+// core's readers (read_color_file, begin_records and read_next_record, the
+// line parsers and the record arithmetic) over the platform interface.
+#include "view/model.h"
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/text.h"
+#include "platform/platform.h"
+#include "platform/posix/console.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/wildcard.h"
+
+namespace view {
+namespace {
+
+constexpr char kColorFileName[] = "KR_COLOR.DAT";
+constexpr char kCollectionPattern[] = "*.COL";
+constexpr char kPendingPattern[] = "GD????_?.DAT";  // the pending files filing mode appends to
+constexpr int kFixedLine15 = 12;  // headerless records have no 15th palette line
+
+const char* problem_word(LineProblem problem) {
+  switch (problem) {
+    case LineProblem::kNone:
+      return "";
+    case LineProblem::kMissing:
+      return "missing";
+    case LineProblem::kNoLineEnd:
+      return "no line end";
+    case LineProblem::kNotNumber:
+      return "not a number";
+    case LineProblem::kOutOfRange:
+      return "out of range";
+    case LineProblem::kFieldCount:
+      return "wrong number of values";
+  }
+  return "";
+}
+
+// Keeps the first problem of a set, in the order of its lines.
+void note(std::string* problem, const std::string& line_name, LineProblem found) {
+  if (problem->empty() && found != LineProblem::kNone) {
+    *problem = line_name + ": " + problem_word(found);
+  }
+}
+
+// A data name or source name line as text: no line end, no trailing spaces.
+// False when the line is missing; *whole false when it has no line end.
+bool take_name(const char* line, std::string* name, bool* whole) {
+  std::string text(line);
+  *whole = !text.empty() && text.back() == '\n';
+  if (*whole) text.pop_back();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  *name = text;
+  return line[0] != '\0';
+}
+
+// The name line's problem: missing, or cut short.
+LineProblem name_problem(bool present, bool whole) {
+  if (!present) return LineProblem::kMissing;
+  return whole ? LineProblem::kNone : LineProblem::kNoLineEnd;
+}
+
+void take_palette_line(const char* line, int index, ColorSet* set) {
+  int values[kPaletteValues];
+  const LineProblem found = parse_palette_line(line, values);
+  std::copy(values, values + kPaletteValues, set->palette[index].begin());
+  note(&set->problem, "palette line " + std::to_string(index + 1), found);
+}
+
+void take_attribute_line(const char* line, ColorSet* set) {
+  int values[kAttributeValues];
+  const LineProblem found = parse_attribute_line(line, values);
+  std::copy(values, values + kAttributeValues, set->attributes.begin());
+  note(&set->problem, "attribute line", found);
+}
+
+ColorSet empty_set(int number) {
+  ColorSet set;
+  set.number = number;
+  set.has_data_name = false;
+  set.has_source_name = false;
+  for (auto& line : set.palette) line.fill(kUnread);
+  set.attributes.fill(kUnread);
+  return set;
+}
+
+ColorSet set_from_color_file(const ColorFileLines& lines) {
+  ColorSet set = empty_set(1);
+  for (int i = 0; i < kPaletteLines; ++i) take_palette_line(lines.line[i], i, &set);
+  take_attribute_line(lines.line[kPaletteLines], &set);
+  bool whole = false;
+  set.has_data_name = take_name(lines.line[kDataNameLine], &set.data_name, &whole);
+  note(&set.problem, "data name line", name_problem(set.has_data_name, whole));
+  set.has_source_name = take_name(lines.line[kSourceNameLine], &set.source_name, &whole);
+  note(&set.problem, "source name line", name_problem(set.has_source_name, whole));
+  return set;
+}
+
+ColorSet set_from_record(const ColorRecord& record, int number) {
+  ColorSet set = empty_set(number);
+  bool whole = false;
+  set.has_data_name = take_name(record.data_name, &set.data_name, &whole);
+  if (!set.has_data_name) set.problem = "missing: the file ends before this record";
+  note(&set.problem, "data name line", name_problem(set.has_data_name, whole));
+  for (int i = 0; i < record.palette_count; ++i) take_palette_line(record.palette[i], i, &set);
+  for (int i = record.palette_count; i < kPaletteLines; ++i) set.palette[i].fill(kFixedLine15);
+  take_attribute_line(record.attribute, &set);
+  return set;
+}
+
+std::string host_joined(const std::string& directory, const std::string& name) {
+  return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string joined(const std::string& directory, const char* name) {
+  const bool ends_in_separator =
+      !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
+  return ends_in_separator ? directory + name : directory + "\\" + name;
+}
+
+std::string last_component(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
+  const size_t length = strlen(suffix);
+  return text.size() >= length &&
+         posix::same_name_ignoring_case(text.c_str() + text.size() - length, suffix);
+}
+
+class Walk {
+ public:
+  Walk(Part part, Visitor* visitor, std::vector<Failure>* failures)
+      : part_(part), visitor_(visitor), failures_(failures) {}
+
+  void source(const Source& source) {
+    visitor_->begin_source(source.path);
+    const posix::HostPath host = posix::resolve(source.path.c_str());
+    struct stat info;
+    int error = 0;
+    if (stat(host.path.c_str(), &info) != 0) {
+      error = errno;
+    } else if (!host.found) {
+      error = ENOENT;
+    }
+    if (error != 0) {
+      // A missing name, a dangling link, or one this user may not look into.
+      if (part_ != Part::kColorFiles) fail(host.path, strerror(error));
+      return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      directory(source.path, host.path);
+      return;
+    }
+    if (source.directory_only) {
+      if (part_ != Part::kColorFiles) fail(host.path, "not a directory");
+      return;
+    }
+    const std::string name = last_component(host.path);
+    if (ends_with_ignoring_case(name, ".COL")) {
+      if (part_ != Part::kColorFiles) {
+        collection(source.path, host.path, name, -1, FileKind::kCollection);
+      }
+    } else if (posix::dos_wildcard_match(kPendingPattern, name.c_str())) {
+      if (part_ != Part::kColorFiles) collection(source.path, host.path, name, -1, FileKind::kPending);
+    } else if (part_ != Part::kCollections) {
+      color_file(source.path, host.path, name);
+    }
+  }
+
+ private:
+  // `path` as this host names it.
+  void fail(const std::string& path, const std::string& reason) {
+    const Failure failure{path, reason};
+    if (std::find(failures_->begin(), failures_->end(), failure) == failures_->end()) {
+      failures_->push_back(failure);
+    }
+  }
+
+  // `path` is the directory as given, `host_path` as this host names it.
+  void directory(const std::string& path, const std::string& host_path) {
+    if (part_ != Part::kCollections) {
+      const std::string color_path = joined(path, kColorFileName);
+      const posix::HostPath host = posix::resolve(color_path.c_str());
+      if (host.found) color_file(color_path, host.path, last_component(host.path));
+    }
+    if (part_ == Part::kColorFiles) return;
+    if (list(path, host_path, kCollectionPattern, FileKind::kCollection)) {
+      list(path, host_path, kPendingPattern, FileKind::kPending);
+    }
+  }
+
+  // Visits the files of one search in directory order; false when the
+  // directory could not be read.
+  bool list(const std::string& directory, const std::string& host_directory,
+            const char* wildcard, FileKind kind) {
+    const std::string pattern = joined(directory, wildcard);
+    platform::FindRecord found;
+    platform::SearchStatus status = platform::find_first(pattern.c_str(), &found);
+    while (status == platform::kFound) {
+      // The name as stored: the host path needs no second look-up.
+      const std::string name = found.name;
+      const int32_t size = platform::found_size(&found);
+      collection(joined(directory, name.c_str()), host_joined(host_directory, name), name, size,
+                 kind);
+      status = platform::find_next(&found);
+    }
+    if (status == platform::kUnreadable) {
+      fail(host_directory, "the directory cannot be read");
+      return false;
+    }
+    return true;
+  }
+
+  void color_file(const std::string& path, const std::string& host_path, const std::string& name) {
+    ColorFileLines lines;
+    if (!read_color_file(path.c_str(), &lines)) {
+      fail(host_path, "cannot be opened");
+      return;
+    }
+    const FileInfo file{FileKind::kColorFile, name, host_path, Layout::kCurrent};
+    visitor_->color_file(file, set_from_color_file(lines));
+  }
+
+  // `size` is the size the directory search reported, or -1 to take it
+  // from the open file.
+  void collection(const std::string& path, const std::string& host_path, const std::string& name,
+                  int32_t size, FileKind kind) {
+    int file = -1;
+    const platform::OpenStatus status = platform::open_file(path.c_str(), platform::kReadText, &file);
+    if (status != platform::kOpened) {
+      fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
+      return;
+    }
+    if (size < 0) size = platform::file_size(file);
+    if (size < 0) {
+      platform::close_file(file);
+      fail(host_path, "its size cannot be read");
+      return;
+    }
+    char first_line[kLineSize];
+    platform::read_line(file, first_line, kLineSize);
+    RecordSequence records;
+    begin_records(&records, file, first_line);
+    const FileInfo info{kind, name, host_path, records.layout};
+    visitor_->begin_collection(info);
+    const int32_t count = record_count(size, records.layout);
+    ColorRecord record;
+    for (int32_t i = 0; i < count; ++i) {
+      read_next_record(&records, &record);
+      visitor_->record(info, set_from_record(record, static_cast<int>(i + 1)));
+    }
+    visitor_->end_collection(info);
+    platform::close_file(file);
+  }
+
+  Part part_;
+  Visitor* visitor_;
+  std::vector<Failure>* failures_;
+};
+
+}  // namespace
+
+std::string utf8_name(const std::string& shift_jis) {
+  return posix::utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), "\xEF\xBF\xBD");
+}
+
+void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,
+          std::vector<Failure>* failures) {
+  Walk walker(part, visitor, failures);
+  for (const Source& source : sources) walker.source(source);
+}
+
+}  // namespace view

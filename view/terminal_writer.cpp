@@ -1,0 +1,121 @@
+// The terminal listing: file name, record number, data name, 15 palette
+// swatches, 16 attribute cells and 8 samples of text, then any problem.
+#include "view/terminal_writer.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/posix/console.h"
+
+namespace view {
+namespace {
+
+constexpr size_t kNameColumn = 12;      // an 8.3 name
+constexpr size_t kNumberColumn = 5;
+constexpr size_t kDataNameColumn = 23;  // "G_Color mm/dd hh:mm:ss"
+constexpr char kSampleText[] = " Aa ";
+constexpr char kLowMark = '!';
+constexpr char kUnreadHex[] = "#??????";
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string right_aligned(const std::string& text, size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+bool set_in_environment(const char* name) {
+  const char* value = getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+std::string digit(int value) {
+  return value < 0 ? std::string("?") : std::to_string(value);
+}
+
+}  // namespace
+
+ColorEscapes escapes_for_standard_output() {
+  if (isatty(STDOUT_FILENO) == 0 || set_in_environment("NO_COLOR")) return ColorEscapes::kNone;
+  const char* colorterm = getenv("COLORTERM");
+  if (colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) {
+    return ColorEscapes::kTrueColor;
+  }
+  return ColorEscapes::kNearest256;
+}
+
+TerminalWriter::TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headings, bool utf8)
+    : out_(out), escapes_(escapes), headings_(headings), utf8_(utf8) {}
+
+void TerminalWriter::begin_source(const std::string& path) {
+  if (!headings_) return;
+  const std::string heading = "==> " + terminal_text(path) + " <==\n";
+  std::fwrite(heading.data(), 1, heading.size(), out_);
+}
+
+void TerminalWriter::color_file(const FileInfo& file, const ColorSet& set) {
+  line(file, "", set);
+}
+
+void TerminalWriter::record(const FileInfo& file, const ColorSet& set) {
+  line(file, std::to_string(set.number), set);
+}
+
+std::string TerminalWriter::name(const std::string& shift_jis) const {
+  // Shift-JIS takes one column per byte, so the padding is counted before
+  // any conversion.
+  const std::string safe = terminal_text(shift_jis);
+  if (!utf8_) return safe;
+  return posix::utf8_from_shift_jis(safe.data(), safe.size(), nullptr);
+}
+
+std::string TerminalWriter::swatch(const std::optional<Rgb>& color) const {
+  if (escapes_ == ColorEscapes::kNone) return color ? hex(*color) + " " : std::string(kUnreadHex) + " ";
+  if (!color) return reset_escape(escapes_) + "??";
+  return color_escape(escapes_, std::nullopt, color) + "  ";
+}
+
+std::string TerminalWriter::cell(int value, const std::optional<Rgb>& color) const {
+  if (escapes_ == ColorEscapes::kNone) return color ? hex(*color) + " " : std::string(kUnreadHex) + " ";
+  if (!color) return reset_escape(escapes_) + " " + digit(value);
+  return color_escape(escapes_, readable_on(*color), color) + " " + digit(value);
+}
+
+std::string TerminalWriter::sample(const SamplePair& pair) const {
+  const char mark = pair.low ? kLowMark : ' ';
+  if (escapes_ == ColorEscapes::kNone) {
+    return digit(pair.foreground_number) + "/" + digit(pair.background_number) + mark + " ";
+  }
+  if (!pair.foreground || !pair.background) return " ?? " + std::string(1, ' ');
+  return color_escape(escapes_, pair.foreground, pair.background) + kSampleText +
+         reset_escape(escapes_) + mark;
+}
+
+void TerminalWriter::line(const FileInfo& file, const std::string& number, const ColorSet& set) {
+  std::string text = padded(terminal_text(file.name), kNameColumn) + " " +
+                     right_aligned(number, kNumberColumn) + "  ";
+  const std::string data_name = set.has_data_name ? set.data_name : "";
+  const size_t columns = data_name.size();
+  text += name(data_name);
+  if (columns < kDataNameColumn) text.append(kDataNameColumn - columns, ' ');
+  text += "  ";
+  for (int i = 1; i <= kPaletteLines; ++i) text += swatch(color_number(set.palette, i));
+  text += reset_escape(escapes_) + " ";
+  for (int value : set.attributes) {
+    const bool names_color = value >= 0 && value < kAttributeRange;
+    text += cell(value, names_color ? color_number(set.palette, value) : std::nullopt);
+  }
+  text += reset_escape(escapes_) + " ";
+  for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) text += sample(pair);
+  if (set.has_source_name) text += " from " + name(set.source_name);
+  if (!set.problem.empty()) text += "  damaged: " + set.problem;
+  // No trailing blanks.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text += "\n";
+  std::fwrite(text.data(), 1, text.size(), out_);
+}
+
+}  // namespace view

@@ -1,0 +1,42 @@
+// The terminal listing: one line per color set.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "view/escapes.h"
+#include "view/model.h"
+
+namespace view {
+
+// What standard output takes: no escapes when it is not a terminal or
+// NO_COLOR is set (not empty), 24-bit ones when COLORTERM says the terminal
+// has them, else the nearest of 256.
+ColorEscapes escapes_for_standard_output();
+
+class TerminalWriter : public Visitor {
+ public:
+  // `headings`: a line naming each PATH before its sets. `utf8` shows the
+  // Shift-JIS names converted, as on a UTF-8 terminal.
+  TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headings, bool utf8);
+
+  void begin_source(const std::string& path) override;
+  void color_file(const FileInfo& file, const ColorSet& set) override;
+  void begin_collection(const FileInfo&) override {}
+  void record(const FileInfo& file, const ColorSet& set) override;
+  void end_collection(const FileInfo&) override {}
+
+ private:
+  void line(const FileInfo& file, const std::string& number, const ColorSet& set);
+  std::string name(const std::string& shift_jis) const;
+  std::string swatch(const std::optional<Rgb>& color) const;
+  std::string cell(int value, const std::optional<Rgb>& color) const;
+  std::string sample(const SamplePair& pair) const;
+
+  std::FILE* out_;
+  ColorEscapes escapes_;
+  bool headings_;
+  bool utf8_;
+};
+
+}  // namespace view
