@@ -1,0 +1,105 @@
+# The release packages: the Debian package of the POSIX programs (CPack,
+# target kr_deb) and the DOS archive KR_TINTS.LZH with KR_TINTS.ZIP beside it
+# (target kr_dos_archive). Included from kr_install.cmake, whose install rules
+# are what the Debian package holds.
+
+# ---- Debian package ---------------------------------------------------------
+
+find_program(KR_DPKG dpkg)
+set(KR_DEB_ARCH "")
+if(KR_DPKG)
+  execute_process(COMMAND ${KR_DPKG} --print-architecture
+                  OUTPUT_VARIABLE KR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(KR_DEB_FILE ${CMAKE_BINARY_DIR}/${KR_PACKAGE_NAME}_${PROJECT_VERSION}_${KR_DEB_ARCH}.deb)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${KR_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "KR_TINTS developers")
+set(CPACK_PACKAGE_CONTACT "KR_TINTS developers <kr-tints@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "new color set for the menu program Kairo at every start")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"kr_tints rewrites the color file KR_COLOR.DAT of the text-mode menu program
+Kairo each time it runs: with a random record of a random collection file,
+with a freshly drawn color set, or with one of the two chosen at random. It
+also files the drawn sets it is given into collection files of its own. It is
+the POSIX build of the MS-DOS program KR_TINTS.EXE and treats the file system
+as DOS would (case-blind 8.3 names, CR LF text, read-only files).
+.
+kr_view shows color files and collection files: swatches on a terminal, a
+self-contained HTML gallery, or JSON for scripts.")
+set(CPACK_DEBIAN_PACKAGE_NAME ${KR_PACKAGE_NAME})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Dependencies come from the programs' shared libraries (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
+
+# The overrides lintian reads from the package, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME ${KR_PACKAGE_NAME})
+
+
+add_custom_target(kr_deb
+  COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Building ${KR_PACKAGE_NAME}_${PROJECT_VERSION}_${KR_DEB_ARCH}.deb"
+  VERBATIM)
+add_dependencies(kr_deb kr_documents ${KR_PROGRAMS})
+
+# ---- DOS archive ------------------------------------------------------------
+# KR_TINTS.EXE and its document KR_TINTS.DOC (Shift-JIS, CR LF, at most 80
+# columns, a Ctrl-Z at the end), in an LZH archive made by jlha and a ZIP
+# archive of the same two files.
+
+get_property(KR_DOS_EXE_PATH GLOBAL PROPERTY KR_DOS_EXE)
+set(KR_DOS_ARCHIVE_DIR "")
+if(KR_DOS_EXE_PATH)
+  set(KR_DOS_ARCHIVE_DIR ${CMAKE_BINARY_DIR}/dos-release)
+  set(stage ${KR_DOS_ARCHIVE_DIR}/files)
+  set(doc_source ${CMAKE_BINARY_DIR}/packaging/KR_TINTS.DOC.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/dos/KR_TINTS.DOC.txt ${doc_source} @ONLY)
+  find_program(KR_PYTHON python3 REQUIRED)
+  find_program(KR_JLHA jlha)
+  find_program(KR_ZIP zip)
+  add_custom_command(
+    OUTPUT ${stage}/KR_TINTS.DOC
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+    COMMAND ${KR_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/dos/make_doc.py ${doc_source}
+            ${stage}/KR_TINTS.DOC
+    DEPENDS ${doc_source} ${PROJECT_SOURCE_DIR}/packaging/dos/make_doc.py
+    COMMENT "Converting KR_TINTS.DOC to Shift-JIS"
+    VERBATIM)
+  if(KR_JLHA AND KR_ZIP)
+    set(lzh ${KR_DOS_ARCHIVE_DIR}/KR_TINTS.LZH)
+    set(zip ${KR_DOS_ARCHIVE_DIR}/KR_TINTS.ZIP)
+    # Header level 1 and method -lh5-: what LHA for DOS reads and writes.
+    # zip -k stores DOS names and attributes, -X no Unix extras.
+    add_custom_command(
+      OUTPUT ${lzh} ${zip}
+      COMMAND ${CMAKE_COMMAND} -E copy ${KR_DOS_EXE_PATH} ${stage}/KR_TINTS.EXE
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${lzh} ${zip}
+      COMMAND ${KR_JLHA} c1o5q ${lzh} KR_TINTS.EXE KR_TINTS.DOC
+      COMMAND ${KR_ZIP} -q -9 -k -X ${zip} KR_TINTS.EXE KR_TINTS.DOC
+      WORKING_DIRECTORY ${stage}
+      DEPENDS ${KR_DOS_EXE_PATH} ${stage}/KR_TINTS.DOC
+      COMMENT "Packing KR_TINTS.LZH and KR_TINTS.ZIP"
+      VERBATIM)
+    add_custom_target(kr_dos_archive ALL DEPENDS ${lzh} ${zip})
+    add_dependencies(kr_dos_archive kr_tints_dos)
+  else()
+    add_custom_target(kr_dos_archive
+      COMMAND ${CMAKE_COMMAND} -E echo
+              "KR_TINTS.LZH needs jlha and zip (Debian packages jlha-utils and zip)"
+      COMMAND ${CMAKE_COMMAND} -E false
+      VERBATIM)
+  endif()
+endif()
