@@ -150,6 +150,7 @@ bool is_divine_will_form(const ColorFileLines& lines) {
 int begin_color_file() {
   platform::recover_file(state.color_file_path);
   if (!platform::can_replace(state.color_file_path)) fail(kCannotOpenColorFile);
+  clear_debris();
   int file = -1;
   if (create_temp_file(temp_path, state.color_file_path, &file) != platform::kOpened) {
     fail(kCannotOpenColorFile);

@@ -20,13 +20,15 @@ void make_temp_name(char (&path)[kPathSize], int number) {
 
 }  // namespace
 
-platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* model, int* file) {
-  // Every name is tried for debris first, so that runs killed mid-write can
-  // never use the names up.
+void clear_debris() {
+  char path[kPathSize];
   for (int number = 0; number < kTempNames; ++number) {
     make_temp_name(path, number);
     platform::remove_stale_file(path);
   }
+}
+
+platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* model, int* file) {
   platform::OpenStatus status = platform::kRefused;
   for (int number = 0; number < kTempNames; ++number) {
     make_temp_name(path, number);

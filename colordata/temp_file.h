@@ -6,9 +6,13 @@
 #include "common/program_state.h"
 #include "platform/platform.h"
 
-// Removes the debris of runs that died (temporary files that no live run
-// holds), then creates the first free ~~~~~~nn.$$$ (nn = 00..99) in the
-// color directory, with the permission bits of `model` where that exists.
-// On kOpened, `path` holds its name and *file its slot; otherwise the
-// status says why no file could be made there.
+// Removes the debris of runs that died: the temporary files of the color
+// directory that no live run holds. Every run that writes does this first,
+// so that killed runs can never use the names up.
+void clear_debris();
+
+// Creates the first free ~~~~~~nn.$$$ (nn = 00..99) in the color directory,
+// with the permission bits of `model` where that exists. On kOpened, `path`
+// holds its name and *file its slot; otherwise the status says why no file
+// could be made there.
 platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* model, int* file);

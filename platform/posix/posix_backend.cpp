@@ -312,8 +312,19 @@ void recover_file(const char*) {
 bool rename_file(const char* from, const char* to) {
   const posix::HostPath source = posix::resolve(from);
   const posix::HostPath target = posix::resolve(to);
-  if (!source.found || target.found) return false;
-  if (rename_no_replace(source.path, target.path) != 0) return false;
+  if (!source.found) return false;
+  if (target.found) {
+    // Where a rename is a link and a removal, a run cut short between the
+    // two leaves one file under both names: finishing it is the rename.
+    struct stat old_name, new_name;
+    if (lstat(source.path.c_str(), &old_name) != 0 || lstat(target.path.c_str(), &new_name) != 0 ||
+        !S_ISREG(old_name.st_mode) || !same_file(old_name, new_name) ||
+        unlink(source.path.c_str()) != 0) {
+      return false;
+    }
+  } else if (rename_no_replace(source.path, target.path) != 0) {
+    return false;
+  }
   sync_directory_of(target.path);
   return true;
 }
