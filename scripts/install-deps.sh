@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -eu
-packages="cmake g++ make python3 libgtest-dev faketime strace dosbox clang libfuzzer-14-dev libclang-rt-14-dev mandoc groff-base man-db dpkg-dev lintian jlha-utils lhasa zip"
+packages="cmake g++ make python3 libgtest-dev faketime strace dosbox clang libfuzzer-14-dev libclang-rt-14-dev mandoc groff-base man-db dpkg-dev lintian jlha-utils lhasa zip tmux chromium fonts-ipafont-gothic"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

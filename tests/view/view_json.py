@@ -1,0 +1,73 @@
+"""The names and shapes of kr_view's JSON document, checked member by
+member: every object has exactly its names, every value its type and range."""
+
+COLOR_FILE_NAMES = {"path", "data_name", "source_name", "palette", "attributes", "problem"}
+COLLECTION_NAMES = {"file", "layout", "pending", "records"}
+RECORD_NAMES = {"number", "data_name", "palette", "attributes", "problem"}
+
+
+def _check_values(where, item, problems):
+    palette = item["palette"]
+    if not isinstance(palette, list) or len(palette) != 15:
+        problems.append(f"{where}: palette is not 15 lines")
+    else:
+        for line in palette:
+            if not isinstance(line, list) or len(line) != 3 or not all(
+                    v is None or (type(v) is int and 0 <= v <= 15) for v in line):
+                problems.append(f"{where}: palette line {line!r}")
+    attributes = item["attributes"]
+    if not isinstance(attributes, list) or len(attributes) != 16 or not all(
+            v is None or (type(v) is int and 0 <= v <= 7) for v in attributes):
+        problems.append(f"{where}: attributes {attributes!r}")
+    if item["problem"] is not None and not (isinstance(item["problem"], str) and item["problem"]):
+        problems.append(f"{where}: problem {item['problem']!r}")
+    damaged = item["problem"] is not None
+    unread = any(v is None for line in palette for v in line) or None in attributes
+    if unread and not damaged:
+        problems.append(f"{where}: unread values without a problem")
+
+
+def _check_name(where, value, problems):
+    if value is None:
+        return
+    if not isinstance(value, str) or value != value.rstrip(" ") or "\n" in value or "\r" in value:
+        problems.append(f"{where}: name {value!r}")
+
+
+def schema_problems(document):
+    """What in `document` does not match the schema; empty when it does."""
+    problems = []
+    if not isinstance(document, dict) or set(document) != {"color_file", "collections"}:
+        return [f"top level names: {sorted(document) if isinstance(document, dict) else document!r}"]
+    color_file = document["color_file"]
+    if color_file is not None:
+        if set(color_file) != COLOR_FILE_NAMES:
+            problems.append(f"color_file names: {sorted(color_file)}")
+        else:
+            if not isinstance(color_file["path"], str):
+                problems.append("color_file: path")
+            _check_name("color_file data_name", color_file["data_name"], problems)
+            _check_name("color_file source_name", color_file["source_name"], problems)
+            _check_values("color_file", color_file, problems)
+    if not isinstance(document["collections"], list):
+        return problems + ["collections is not a list"]
+    for collection in document["collections"]:
+        if set(collection) != COLLECTION_NAMES:
+            problems.append(f"collection names: {sorted(collection)}")
+            continue
+        where = collection["file"]
+        if not isinstance(where, str) or "/" in where:
+            problems.append(f"collection file {where!r}")
+        if collection["layout"] not in ("current", "headerless"):
+            problems.append(f"{where}: layout {collection['layout']!r}")
+        if type(collection["pending"]) is not bool:
+            problems.append(f"{where}: pending {collection['pending']!r}")
+        for index, record in enumerate(collection["records"]):
+            if set(record) != RECORD_NAMES:
+                problems.append(f"{where} record names: {sorted(record)}")
+                continue
+            if record["number"] != index + 1:
+                problems.append(f"{where}: record number {record['number']!r} at {index + 1}")
+            _check_name(f"{where} {index + 1} data_name", record["data_name"], problems)
+            _check_values(f"{where} {index + 1}", record, problems)
+    return problems
