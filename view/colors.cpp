@@ -2,7 +2,6 @@
 #include "view/colors.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace view {
 namespace {
@@ -14,9 +13,19 @@ constexpr int kGrayStart = 232;
 constexpr int kGrays = 24;
 
 // sRGB channel 0..255 to linear light, as WCAG 2 gives it.
-double linear(int channel) {
+double linear_of(int channel) {
   const double c = channel / 255.0;
   return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The same, looked up: a listing measures every color of every set.
+double linear(int channel) {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> values{};
+    for (int c = 0; c < 256; ++c) values[c] = linear_of(c);
+    return values;
+  }();
+  return table[static_cast<size_t>(channel & 0xFF)];
 }
 
 int distance(const Rgb& a, const Rgb& b) {
@@ -50,9 +59,12 @@ std::optional<Rgb> color_number(const Palette& palette, int number) {
 }
 
 std::string hex(const Rgb& color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", color.r & 0xFF, color.g & 0xFF,
-                color.b & 0xFF);
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (int channel : {color.r, color.g, color.b}) {
+    text += kDigits[(channel >> 4) & 0xF];
+    text += kDigits[channel & 0xF];
+  }
   return text;
 }
 
