@@ -16,9 +16,7 @@ namespace view {
 
 struct Rgb {
   int r, g, b;  // 0..255
-  bool operator==(const Rgb& other) const {
-    return r == other.r && g == other.g && b == other.b;
-  }
+  bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
 };
 
 constexpr int kUnread = -1;  // a value that could not be read

@@ -12,7 +12,7 @@ namespace view {
 
 // How the terminal is told colors.
 enum class ColorEscapes {
-  kNone,      // not a terminal, or NO_COLOR: no escapes at all
+  kNone,  // not a terminal, or NO_COLOR: no escapes at all
   kNearest256,
   kTrueColor,  // 24-bit
 };

@@ -72,8 +72,12 @@ void HtmlWriter::put(const std::string& text) {
 
 void HtmlWriter::begin(const std::string& title) {
   put("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>kr_view: " + html_text(title) + "</title>\n<style>" + kStyle + "</style>\n"
-      "</head>\n<body>\n<h1>kr_view: " + html_text(title) + "</h1>\n"
+      "<title>kr_view: " +
+      html_text(title) + "</title>\n<style>" + kStyle +
+      "</style>\n"
+      "</head>\n<body>\n<h1>kr_view: " +
+      html_text(title) +
+      "</h1>\n"
       "<p class=\"reading\">Colors as kr_view reads the values (Kairo's own reading may "
       "differ): each palette value 0&ndash;15 times 17 gives red, green and blue; color 0 is "
       "black and colors 1&ndash;15 are palette lines 1&ndash;15; each attribute value names "
@@ -87,7 +91,8 @@ void HtmlWriter::end() {
 
 void HtmlWriter::color_file(const FileInfo& file, const ColorSet& set) {
   put("<section class=\"file color-file\">\n<h2>" + html_text(file.name) +
-      " <span class=\"about\">" + html_text(file.path) + " &middot; current set</span></h2>\n"
+      " <span class=\"about\">" + html_text(file.path) +
+      " &middot; current set</span></h2>\n"
       "<div class=\"cards\">\n");
   card(file, set);
   put("</div>\n</section>\n");
@@ -116,7 +121,8 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   if (!set.problem.empty()) text += " damaged";
   text += "\" data-file=\"" + html_text(file.name) + "\"";
   if (!current) text += " data-number=\"" + std::to_string(set.number) + "\"";
-  text += ">\n<h3 class=\"name\">" + (set.has_data_name ? html_text(utf8_name(set.data_name)) : "") +
+  text += ">\n<h3 class=\"name\">" +
+          (set.has_data_name ? html_text(utf8_name(set.data_name)) : "") +
           "</h3>\n<p class=\"where\"><span class=\"file\">" + html_text(file.name) + "</span> ";
   if (current) {
     text += "current set";
@@ -127,7 +133,8 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
     text += "record <span class=\"number\">" + std::to_string(set.number) + "</span>";
   }
   text += "</p>\n<div class=\"palette\">";
-  for (int i = 1; i <= kPaletteLines; ++i) text += swatch("swatch", color_number(set.palette, i), "");
+  for (int i = 1; i <= kPaletteLines; ++i)
+    text += swatch("swatch", color_number(set.palette, i), "");
   text += "</div>\n<div class=\"attributes\">";
   for (int value : set.attributes) {
     const bool names_color = value >= 0 && value < kAttributeRange;

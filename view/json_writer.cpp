@@ -54,9 +54,8 @@ void JsonWriter::color_file(const FileInfo& file, const ColorSet& set) {
   }
   have_color_file_ = true;
   put("{\"path\": " + json_string(file.path) +
-      ", \"data_name\": " + name_or_null(set.has_data_name, set.data_name) +
-      ", \"source_name\": " + name_or_null(set.has_source_name, set.source_name) + ",\n  " +
-      values_of(set) + "}");
+      ", \"data_name\": " + name_or_null(set.has_data_name, set.data_name) + ", \"source_name\": " +
+      name_or_null(set.has_source_name, set.source_name) + ",\n  " + values_of(set) + "}");
 }
 
 void JsonWriter::end_color_files() {
@@ -77,9 +76,8 @@ void JsonWriter::record(const FileInfo& file, const ColorSet& set) {
   (void)file;
   put(have_record_ ? ",\n" : "\n");
   have_record_ = true;
-  put("   {\"number\": " + std::to_string(set.number) +
-      ", \"data_name\": " + name_or_null(set.has_data_name, set.data_name) + ",\n    " +
-      values_of(set) + "}");
+  put("   {\"number\": " + std::to_string(set.number) + ", \"data_name\": " +
+      name_or_null(set.has_data_name, set.data_name) + ",\n    " + values_of(set) + "}");
 }
 
 void JsonWriter::end_collection(const FileInfo& file) {

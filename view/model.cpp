@@ -21,7 +21,7 @@ namespace {
 constexpr char kColorFileName[] = "KR_COLOR.DAT";
 constexpr char kCollectionPattern[] = "*.COL";
 constexpr char kPendingPattern[] = "GD????_?.DAT";  // the pending files filing mode appends to
-constexpr int kFixedLine15 = 12;  // headerless records have no 15th palette line
+constexpr int kFixedLine15 = 12;                    // headerless records have no 15th palette line
 
 const char* problem_word(LineProblem problem) {
   switch (problem) {
@@ -168,7 +168,8 @@ class Walk {
         collection(source.path, host.path, name, -1, FileKind::kCollection);
       }
     } else if (posix::dos_wildcard_match(kPendingPattern, name.c_str())) {
-      if (part_ != Part::kColorFiles) collection(source.path, host.path, name, -1, FileKind::kPending);
+      if (part_ != Part::kColorFiles)
+        collection(source.path, host.path, name, -1, FileKind::kPending);
     } else if (part_ != Part::kCollections) {
       color_file(source.path, host.path, name);
     }
@@ -198,8 +199,8 @@ class Walk {
 
   // Visits the files of one search in directory order; false when the
   // directory could not be read.
-  bool list(const std::string& directory, const std::string& host_directory,
-            const char* wildcard, FileKind kind) {
+  bool list(const std::string& directory, const std::string& host_directory, const char* wildcard,
+            FileKind kind) {
     const std::string pattern = joined(directory, wildcard);
     platform::FindRecord found;
     platform::SearchStatus status = platform::find_first(pattern.c_str(), &found);
@@ -233,7 +234,8 @@ class Walk {
   void collection(const std::string& path, const std::string& host_path, const std::string& name,
                   int32_t size, FileKind kind) {
     int file = -1;
-    const platform::OpenStatus status = platform::open_file(path.c_str(), platform::kReadText, &file);
+    const platform::OpenStatus status =
+        platform::open_file(path.c_str(), platform::kReadText, &file);
     if (status != platform::kOpened) {
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;

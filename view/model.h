@@ -22,14 +22,14 @@ struct FileInfo {
 
 // One color set: the color file, or one record of a collection file.
 struct ColorSet {
-  int number;              // from 1 within its file
-  bool has_data_name;      // false when the line is missing
-  std::string data_name;   // Shift-JIS, no line end, no trailing spaces
-  bool has_source_name;    // the color file only
+  int number;             // from 1 within its file
+  bool has_data_name;     // false when the line is missing
+  std::string data_name;  // Shift-JIS, no line end, no trailing spaces
+  bool has_source_name;   // the color file only
   std::string source_name;
-  Palette palette;         // the file's own values, kUnread where unread
+  Palette palette;  // the file's own values, kUnread where unread
   Attributes attributes;
-  std::string problem;     // empty, or why the set is damaged
+  std::string problem;  // empty, or why the set is damaged
 };
 
 class Visitor {
@@ -53,8 +53,8 @@ struct Failure {
 };
 
 struct Source {
-  std::string path;      // as given, or the KR_HUE directory text
-  bool directory_only;   // from KR_DATA.DAT: it has to be a color directory
+  std::string path;     // as given, or the KR_HUE directory text
+  bool directory_only;  // from KR_DATA.DAT: it has to be a color directory
 };
 
 // Which files a walk visits: the color files, which come first, or the

@@ -11,7 +11,7 @@
 namespace view {
 namespace {
 
-constexpr size_t kNameColumn = 12;      // an 8.3 name
+constexpr size_t kNameColumn = 12;  // an 8.3 name
 constexpr size_t kNumberColumn = 5;
 constexpr size_t kDataNameColumn = 23;  // "G_Color mm/dd hh:mm:ss"
 constexpr char kSampleText[] = " Aa ";
@@ -41,7 +41,8 @@ std::string digit(int value) {
 ColorEscapes escapes_for_standard_output() {
   if (isatty(STDOUT_FILENO) == 0 || set_in_environment("NO_COLOR")) return ColorEscapes::kNone;
   const char* colorterm = getenv("COLORTERM");
-  if (colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) {
+  if (colorterm != nullptr &&
+      (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) {
     return ColorEscapes::kTrueColor;
   }
   return ColorEscapes::kNearest256;
@@ -73,13 +74,15 @@ std::string TerminalWriter::name(const std::string& shift_jis) const {
 }
 
 std::string TerminalWriter::swatch(const std::optional<Rgb>& color) const {
-  if (escapes_ == ColorEscapes::kNone) return color ? hex(*color) + " " : std::string(kUnreadHex) + " ";
+  if (escapes_ == ColorEscapes::kNone)
+    return color ? hex(*color) + " " : std::string(kUnreadHex) + " ";
   if (!color) return reset_escape(escapes_) + "??";
   return color_escape(escapes_, std::nullopt, color) + "  ";
 }
 
 std::string TerminalWriter::cell(int value, const std::optional<Rgb>& color) const {
-  if (escapes_ == ColorEscapes::kNone) return color ? hex(*color) + " " : std::string(kUnreadHex) + " ";
+  if (escapes_ == ColorEscapes::kNone)
+    return color ? hex(*color) + " " : std::string(kUnreadHex) + " ";
   if (!color) return reset_escape(escapes_) + " " + digit(value);
   return color_escape(escapes_, readable_on(*color), color) + " " + digit(value);
 }

@@ -96,7 +96,8 @@ void console_write(const char* text, int length) {
   if (text == nullptr || length <= 0) return;
   if (!checked) check_terminal();
   if (converting) {
-    const std::string shown = posix::utf8_from_shift_jis(text, static_cast<size_t>(length), nullptr);
+    const std::string shown =
+        posix::utf8_from_shift_jis(text, static_cast<size_t>(length), nullptr);
     write_all(shown.data(), shown.size());
   } else {
     write_all(text, static_cast<size_t>(length));

@@ -1,8 +1,8 @@
 // kr_view's color arithmetic: scaling, colors of a set, WCAG 2 luminance
 // and contrast, the nearest of the 256 colors, sample pairs.
-#include <gtest/gtest.h>
-
 #include "view/colors.h"
+
+#include <gtest/gtest.h>
 
 namespace view {
 namespace {
@@ -17,9 +17,7 @@ Palette palette_of(std::array<int, 3> first, std::array<int, 3> rest) {
 }
 
 TEST(Colors, PaletteValuesScaleBySeventeen) {
-  const struct {
-    int value, scaled;
-  } cases[] = {{0, 0}, {1, 17}, {8, 136}, {12, 204}, {15, 255}};
+  const struct { int value, scaled; } cases[] = {{0, 0}, {1, 17}, {8, 136}, {12, 204}, {15, 255}};
   for (const auto& c : cases) EXPECT_EQ(scaled(c.value), c.scaled) << c.value;
 }
 
@@ -80,13 +78,13 @@ TEST(Colors, NearestOf256) {
       {Rgb{255, 0, 0}, 196},
       {Rgb{0, 255, 0}, 46},
       {Rgb{0, 0, 255}, 21},
-      {Rgb{95, 135, 175}, 67},     // a cube color itself
-      {Rgb{128, 128, 128}, 244},   // the gray ramp is nearer than the cube
-      {Rgb{17, 17, 17}, 233},      // gray 18
-      {Rgb{238, 238, 238}, 255},   // the lightest gray
-      {Rgb{204, 204, 204}, 252},   // gray 208
-      {Rgb{255, 136, 238}, 213},   // cube 255, 135, 255
-      {Rgb{17, 34, 0}, 233},       // gray 18 is nearer than black or green
+      {Rgb{95, 135, 175}, 67},    // a cube color itself
+      {Rgb{128, 128, 128}, 244},  // the gray ramp is nearer than the cube
+      {Rgb{17, 17, 17}, 233},     // gray 18
+      {Rgb{238, 238, 238}, 255},  // the lightest gray
+      {Rgb{204, 204, 204}, 252},  // gray 208
+      {Rgb{255, 136, 238}, 213},  // cube 255, 135, 255
+      {Rgb{17, 34, 0}, 233},      // gray 18 is nearer than black or green
   };
   for (const auto& c : cases) EXPECT_EQ(nearest_256(c.color), c.index) << hex(c.color);
 }
@@ -110,8 +108,8 @@ TEST(Colors, SamplePairsTakeTheAttributesTwoByTwo) {
     double ratio;
     bool low, known;
   } expected[] = {
-      {0, 1, 21.0, false, true}, {1, 0, 21.0, false, true},  {2, 1, 4.48, false, true},
-      {3, 1, 2.85, true, true},  {1, 1, 1.0, true, true},    {0, 0, 1.0, true, true},
+      {0, 1, 21.0, false, true},     {1, 0, 21.0, false, true}, {2, 1, 4.48, false, true},
+      {3, 1, 2.85, true, true},      {1, 1, 1.0, true, true},   {0, 0, 1.0, true, true},
       {kUnread, 1, 0, false, false}, {8, 1, 0, false, false},
   };
   for (int i = 0; i < kSamplePairs; ++i) {

@@ -1,7 +1,7 @@
 // Terminal escapes, and text made safe for the terminal, HTML and JSON.
-#include <gtest/gtest.h>
-
 #include "view/escapes.h"
+
+#include <gtest/gtest.h>
 
 namespace view {
 namespace {
@@ -41,12 +41,15 @@ TEST(Escapes, ValidUtf8) {
     std::string in, out;
   } cases[] = {
       {"plain", "plain"},
-      {"\xe5\xa4\x8f\xe3\x81\xae", "\xe5\xa4\x8f\xe3\x81\xae"},      // 夏の
-      {"\xf0\x9f\x8e\xa8", "\xf0\x9f\x8e\xa8"},                      // four bytes
-      {"a\xff" "b", "a\xef\xbf\xbd" "b"},                            // no lead byte
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                      // overlong
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},      // a surrogate
-      {"\xe3\x81", "\xef\xbf\xbd\xef\xbf\xbd"},                      // cut short
+      {"\xe5\xa4\x8f\xe3\x81\xae", "\xe5\xa4\x8f\xe3\x81\xae"},  // 夏の
+      {"\xf0\x9f\x8e\xa8", "\xf0\x9f\x8e\xa8"},                  // four bytes
+      {"a\xff"
+       "b",
+       "a\xef\xbf\xbd"
+       "b"},                                                                     // no lead byte
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                  // overlong
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                  // a surrogate
+      {"\xe3\x81", "\xef\xbf\xbd\xef\xbf\xbd"},                                  // cut short
       {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;

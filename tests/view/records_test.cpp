@@ -115,8 +115,8 @@ TEST_F(Records, EachLayoutRecordByRecordAsReadRecordFindsThem) {
     int first_seed;
   } files[] = {
       {"CURRENT.COL",
-       kHeader + record("G_Color 01/01 01:01:01 ", 1, 15) + record("G_Color 02/02 02:02:02 ", 2, 15) +
-           record("G_Color 03/03 03:03:03 ", 3, 15),
+       kHeader + record("G_Color 01/01 01:01:01 ", 1, 15) +
+           record("G_Color 02/02 02:02:02 ", 2, 15) + record("G_Color 03/03 03:03:03 ", 3, 15),
        Layout::kCurrent, 15, 1},
       {"OLD.COL", record("Old One 1990        ", 4, 14) + record("Old Two 1991        ", 5, 14),
        Layout::kHeaderless, 14, 4},
@@ -142,8 +142,9 @@ TEST_F(Records, EachLayoutRecordByRecordAsReadRecordFindsThem) {
 TEST_F(Records, ADamagedRecordDoesNotStopTheNextOne) {
   std::string damaged = record("Damaged               ", 2, 15);
   damaged.replace(damaged.find(palette_line(4)), palette_line(4).size(), " x,\r\n");
-  const std::string path = write("DAMAGED.COL", kHeader + record("First                 ", 1, 15) +
-                                                    damaged + record("After                 ", 3, 15));
+  const std::string path =
+      write("DAMAGED.COL", kHeader + record("First                 ", 1, 15) + damaged +
+                               record("After                 ", 3, 15));
   const auto records = read_all(path, 3);
   EXPECT_STREQ(records[1].first.palette[2], " x,\n");
   EXPECT_TRUE(records[1].second) << "a line in a wrong form is still a whole line";
@@ -156,7 +157,8 @@ TEST_F(Records, LinesPastTheEndComeBackEmpty) {
   // line end.
   std::string cut = record("Cut                   ", 2, 15);
   cut = cut.substr(0, cut.find(palette_line(4)) - 2);
-  const std::string path = write("CUT.COL", kHeader + record("Whole                 ", 1, 15) + cut);
+  const std::string path =
+      write("CUT.COL", kHeader + record("Whole                 ", 1, 15) + cut);
   const auto records = read_all(path, 3);
   EXPECT_TRUE(records[0].second);
   EXPECT_FALSE(records[1].second);

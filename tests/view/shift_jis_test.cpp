@@ -19,9 +19,9 @@ TEST(ShiftJis, ConvertsTheTextsOfColorFiles) {
   } cases[] = {
       {"G_Color 12/24 18:30:05", "G_Color 12/24 18:30:05"},
       {"\x90\x5f\x82\xcc\x8e\x76\x82\xb5\x8f\xa2\x82\xb5", "神の思し召し"},
-      {"\xb6\xd7\xb0", "ｶﾗｰ"},                     // half-width katakana stay half-width
-      {"\x95\x5c\x8e\xa6 \x83\x5c", "表示 ソ"},     // trail bytes 0x5C are no backslash
-      {"C:\\KR", "C:\\KR"},                         // a backslash stays one
+      {"\xb6\xd7\xb0", "ｶﾗｰ"},                   // half-width katakana stay half-width
+      {"\x95\x5c\x8e\xa6 \x83\x5c", "表示 ソ"},  // trail bytes 0x5C are no backslash
+      {"C:\\KR", "C:\\KR"},                      // a backslash stays one
       {"\x81\x60", "～"},
   };
   for (const auto& c : cases) EXPECT_EQ(converted(c.shift_jis, kReplacement), c.utf8);
@@ -29,10 +29,16 @@ TEST(ShiftJis, ConvertsTheTextsOfColorFiles) {
 
 TEST(ShiftJis, BytesThatDoNotConvert) {
   // A byte that is no character, and a lead byte cut off at the end.
-  EXPECT_EQ(converted("a\xff" "b\x82", kReplacement),
+  EXPECT_EQ(converted("a\xff"
+                      "b\x82",
+                      kReplacement),
             std::string("a") + kReplacement + "b" + kReplacement);
   // As the console shows them: unchanged.
-  EXPECT_EQ(converted("a\xff" "b\x82", nullptr), "a\xff" "b\x82");
+  EXPECT_EQ(converted("a\xff"
+                      "b\x82",
+                      nullptr),
+            "a\xff"
+            "b\x82");
 }
 
 TEST(ShiftJis, LongTextConvertsWhole) {
