@@ -110,7 +110,8 @@ def run_in_dosbox(directory: str, manifest: dict) -> None:
 
 def test(argv):
     manifest = load_manifest(argv[0])
-    require_tools({"lhasa": "lhasa", "dosbox": "dosbox"})
+    # jlha and zip make the archive; without them the build leaves it out.
+    require_tools({"jlha": "jlha-utils", "zip": "zip", "lhasa": "lhasa", "dosbox": "dosbox"})
     archive_dir = manifest["dos_archive_dir"]
     lzh = os.path.join(archive_dir, "KR_TINTS.LZH")
     members = lzh_members(lzh)
