@@ -71,7 +71,7 @@ void HtmlWriter::put(const std::string& text) {
 }
 
 void HtmlWriter::begin(const std::string& title) {
-  put("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+  put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>kr_view: " +
       html_text(title) + "</title>\n<style>" + kStyle +
       "</style>\n"
@@ -121,13 +121,14 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   if (!set.problem.empty()) text += " damaged";
   text += "\" data-file=\"" + html_text(file.name) + "\"";
   if (!current) text += " data-number=\"" + std::to_string(set.number) + "\"";
-  text += ">\n<h3 class=\"name\">" +
+  text += ">\n<h3 class=\"name\" lang=\"ja\">" +
           (set.has_data_name ? html_text(utf8_name(set.data_name)) : "") +
           "</h3>\n<p class=\"where\"><span class=\"file\">" + html_text(file.name) + "</span> ";
   if (current) {
     text += "current set";
     if (set.has_source_name) {
-      text += ", from <span class=\"source\">" + html_text(utf8_name(set.source_name)) + "</span>";
+      text += ", from <span class=\"source\" lang=\"ja\">" + html_text(utf8_name(set.source_name)) +
+              "</span>";
     }
   } else {
     text += "record <span class=\"number\">" + std::to_string(set.number) + "</span>";

@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
   if (options.html && !write_html(options, sources, title, &failures)) written = false;
   if (options.json) write_json(sources, &failures);
   if (!options.html && !options.json) write_listing(sources, &failures);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) written = false;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "kr_view: standard output could not be written\n");
+    written = false;
+  }
 
   // What could not be read, once the rest is listed.
   for (const view::Failure& failure : failures) {
