@@ -48,6 +48,18 @@ class Scenario:
     unprivileged: run without the superuser's right to read and write files
         whatever their permission bits (POSIX only), so that permission bits
         bind the run the way they bind an ordinary user.
+    links: path -> the text of a symbolic link made there (POSIX only).
+    fifos: paths where a FIFO is made (POSIX only).
+    link_owners: path of a link -> the user id it is given (lchown; needs
+        the superuser, so the row also sets needs_root).
+    hold_directory: a directory that another process holds locked (flock)
+        for the whole run, as a stalled run of the program would (POSIX only).
+    expect_modes: path -> the permission bits it must have afterwards.
+    expect_links: path -> the text of the symbolic link that must be there
+        afterwards.  Links of `links` not named here must be left as they
+        were; a link's own bytes are never read.
+    needs_root: None, or why the row can only be set up by the superuser;
+        such rows are not run (and say so) under another user.
     """
 
     name: str
@@ -61,6 +73,13 @@ class Scenario:
     posix_only: Optional[str] = None
     modes: Dict[str, int] = dataclasses.field(default_factory=dict)
     unprivileged: bool = False
+    links: Dict[str, str] = dataclasses.field(default_factory=dict)
+    fifos: List[str] = dataclasses.field(default_factory=list)
+    link_owners: Dict[str, int] = dataclasses.field(default_factory=dict)
+    hold_directory: Optional[str] = None
+    expect_modes: Dict[str, int] = dataclasses.field(default_factory=dict)
+    expect_links: Dict[str, str] = dataclasses.field(default_factory=dict)
+    needs_root: Optional[str] = None
 
 
 def epoch_of(now: str) -> int:
@@ -195,6 +214,8 @@ _ERRORS = {
     10: "%s のカラーデータが不完全です。\n",
     11: "%s に書き込めませんでした。\n",
     12: "%s を %s にリネームできませんでした。\n",
+    13: "カラーディレクトリを読めませんでした。\n",
+    14: "カラーディレクトリは他の KR_TINTS が使用中です。\n",
 }
 
 
@@ -558,6 +579,16 @@ def prepare(scenario: Scenario, directory: str) -> None:
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(content)
+    for path, text in scenario.links.items():
+        full = os.path.join(directory, *path.split("/"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        os.symlink(text, full)
+    for path in scenario.fifos:
+        full = os.path.join(directory, *path.split("/"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        os.mkfifo(full, 0o644)
+    for path, uid in scenario.link_owners.items():
+        os.lchown(os.path.join(directory, *path.split("/")), uid, -1)
     # Deepest first, so that a directory's own bits come after its files'.
     for path in sorted(scenario.modes, key=lambda p: -p.count("/")):
         os.chmod(os.path.join(directory, *path.split("/")), scenario.modes[path])
@@ -566,26 +597,59 @@ def prepare(scenario: Scenario, directory: str) -> None:
 def _make_accessible(directory: str) -> None:
     for base, dirs, files in os.walk(directory):
         for name in dirs:
-            os.chmod(os.path.join(base, name), 0o755)
+            if not os.path.islink(os.path.join(base, name)):
+                os.chmod(os.path.join(base, name), 0o755)
         for name in files:
             full = os.path.join(base, name)
             if not os.path.islink(full):
                 os.chmod(full, stat.S_IMODE(os.lstat(full).st_mode) | 0o600)
 
 
-def snapshot(directory: str) -> Dict[str, Optional[bytes]]:
-    """Relative path -> bytes for every file, None for every directory."""
+@dataclasses.dataclass(frozen=True)
+class Link:
+    """A symbolic link in a snapshot: its text, never what it leads to."""
+    text: str
+
+
+@dataclasses.dataclass(frozen=True)
+class Special:
+    """A FIFO, socket or device in a snapshot."""
+    kind: str
+
+
+def snapshot(directory: str) -> Dict[str, object]:
+    """Relative path -> bytes for every file, None for every directory,
+    Link for every symbolic link and Special for any other entry."""
     _make_accessible(directory)
-    tree: Dict[str, Optional[bytes]] = {}
+    tree: Dict[str, object] = {}
     for base, dirs, files in os.walk(directory):
         rel = os.path.relpath(base, directory)
         prefix = "" if rel == "." else rel.replace(os.sep, "/") + "/"
-        for name in dirs:
-            tree[prefix + name] = None
-        for name in files:
-            with open(os.path.join(base, name), "rb") as f:
-                tree[prefix + name] = f.read()
+        for name in dirs + files:
+            full = os.path.join(base, name)
+            info = os.lstat(full)
+            if stat.S_ISLNK(info.st_mode):
+                tree[prefix + name] = Link(os.readlink(full))
+            elif stat.S_ISDIR(info.st_mode):
+                tree[prefix + name] = None
+            elif stat.S_ISREG(info.st_mode):
+                with open(full, "rb") as f:
+                    tree[prefix + name] = f.read()
+            else:
+                tree[prefix + name] = Special("fifo" if stat.S_ISFIFO(info.st_mode) else "other")
     return tree
+
+
+def _modes(directory: str, paths: Sequence[str]) -> Dict[str, Optional[int]]:
+    """Permission bits of each path (links not followed), None where there
+    is nothing."""
+    modes: Dict[str, Optional[int]] = {}
+    for path in paths:
+        try:
+            modes[path] = stat.S_IMODE(os.lstat(os.path.join(directory, *path.split("/"))).st_mode)
+        except FileNotFoundError:
+            modes[path] = None
+    return modes
 
 
 def _parents(path: str) -> List[str]:
@@ -628,8 +692,23 @@ def judge(scenario: Scenario, directory: str, stdout: bytes, status: int,
         problems += ["  " + line for line in hexdump_diff(scenario.expect_stdout, stdout)]
     if stderr:
         problems.append(f"standard error is not empty: {stderr[:200]!r}")
+    # Before the snapshot, which opens up every file for reading.
+    modes = _modes(directory, sorted(scenario.expect_modes))
     tree = snapshot(directory)
     missing = object()
+    for path, want in sorted(scenario.expect_modes.items()):
+        if modes[path] != want:
+            got = "nothing" if modes[path] is None else f"{modes[path]:04o}"
+            problems.append(f"{path} has mode {got}, expected {want:04o}")
+    links = dict(scenario.links)
+    links.update(scenario.expect_links)
+    for path, text in sorted(links.items()):
+        got = tree.get(path, missing)
+        if got != Link(text):
+            shown = "nothing" if got is missing else ("a directory" if got is None else
+                                                      "a file" if isinstance(got, bytes)
+                                                      else repr(got))
+            problems.append(f"{path} should be a link to {text!r}, it is {shown}")
     for path, want in sorted(scenario.expect_files.items()):
         got = tree.get(path, missing)
         if want is None:
@@ -639,19 +718,30 @@ def judge(scenario: Scenario, directory: str, stdout: bytes, status: int,
             problems.append(f"{path} is missing")
         elif got is None:
             problems.append(f"{path} is a directory")
+        elif not isinstance(got, bytes):
+            problems.append(f"{path} is {got!r}, not a file")
         elif got != want:
             problems.append(f"{path} differs")
             problems += ["  " + line for line in hexdump_diff(want, got)]
+    for path in scenario.fifos:
+        if path not in scenario.expect_files and tree.get(path, missing) != Special("fifo"):
+            problems.append(f"{path} is no longer a FIFO")
     for path, was in sorted(scenario.files.items()):
-        if path in scenario.expect_files or was is None:
+        if path in scenario.expect_files:
             continue
         got = tree.get(path, missing)
+        if was is None:
+            if got is not None:
+                problems.append(f"{path} is no longer a directory")
+            continue
         if got != was:
             problems.append(f"{path} was changed or removed, expected it unchanged")
             if isinstance(got, bytes):
                 problems += ["  " + line for line in hexdump_diff(was, got)]
     if scenario.expect_only_listed:
-        wanted = {p: c for p, c in scenario.files.items()}
+        wanted: Dict[str, object] = {p: c for p, c in scenario.files.items()}
+        wanted.update({p: Link(t) for p, t in links.items()})
+        wanted.update({p: Special("fifo") for p in scenario.fifos})
         for path, content in scenario.expect_files.items():
             if content is None:
                 wanted.pop(path, None)
@@ -678,11 +768,15 @@ def check_rows(rows: Sequence[Scenario]) -> None:
             raise ValueError(f"two scenarios are named {row.name!r}")
         names.add(row.name)
         epoch_of(row.now)
+        if row.link_owners and row.needs_root is None:
+            raise ValueError(f"{row.name}: giving a link an owner needs needs_root")
         if row.posix_only is None:
             if any(arg == "" for arg in row.args):
                 raise ValueError(f"{row.name}: an empty word needs posix_only")
-            if row.modes or row.unprivileged:
+            if row.modes or row.unprivileged or row.expect_modes:
                 raise ValueError(f"{row.name}: permission bits need posix_only")
+            if row.links or row.fifos or row.expect_links or row.hold_directory:
+                raise ValueError(f"{row.name}: links, FIFOs and locks need posix_only")
             for path in list(row.files) + list(row.expect_files):
                 for part in path.split("/"):
                     if not name_rule.match(part):
@@ -696,6 +790,8 @@ def run_scenarios(target, rows: Sequence[Scenario], target_name: str,
     check_rows(rows)
     runnable = [r for r in rows if target_name == "posix" or r.posix_only is None]
     skipped = len(rows) - len(runnable)
+    root_only = [r for r in runnable if r.needs_root is not None and os.geteuid() != 0]
+    runnable = [r for r in runnable if r not in root_only]
     own_root = root is None
     root = tempfile.mkdtemp(prefix="kr_e2e_") if own_root else root
     try:
@@ -718,6 +814,8 @@ def run_scenarios(target, rows: Sequence[Scenario], target_name: str,
                     print(f"    {line}", file=out)
         if skipped:
             print(f"({skipped} POSIX-only scenarios not run on {target_name})", file=out)
+        if root_only:
+            print(f"({len(root_only)} scenarios that need the superuser not run)", file=out)
         print(f"{len(cases) - failed} passed, {failed} failed", file=out)
         return failed
     finally:

@@ -6,7 +6,10 @@ one run could fall in different seconds.  Before the first case the target
 checks that the frozen clock really stands still.
 """
 
+import contextlib
+import fcntl
 import os
+import signal
 import subprocess
 import sys
 from typing import List, Optional, Tuple
@@ -17,9 +20,24 @@ import harness
 # open files whatever their permission bits.
 DROP_OVERRIDE = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
 
+# Seconds a run may take; the longest waits ten seconds for a held directory.
+TIMEOUT = 60
+
 
 def frozen(now: str) -> List[str]:
     return ["faketime", "-f", now]
+
+
+@contextlib.contextmanager
+def held(directory: str):
+    """Holds `directory` locked, as a run of the program that stalls while
+    filing there would, until the block ends."""
+    fd = os.open(directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        yield
+    finally:
+        os.close(fd)
 
 
 def environment() -> dict:
@@ -29,6 +47,26 @@ def environment() -> dict:
         if name in os.environ:
             env[name] = os.environ[name]
     return env
+
+
+def run_bounded(command: List[str], directory: str) -> Tuple[bytes, int, bytes]:
+    """Runs one case; a run that does not end within TIMEOUT seconds is
+    killed with everything it started and fails its row (status -1) while
+    the other rows still run."""
+    process = subprocess.Popen(command, cwd=directory, env=environment(),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        stdout, stderr = process.communicate(timeout=TIMEOUT)
+        return stdout, process.returncode, stderr
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        stdout, _ = process.communicate()
+        # faketime, killed, leaves its shared clock behind: named by its pid.
+        for name in (f"faketime_shm_{process.pid}", f"sem.faketime_sem_{process.pid}"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(os.path.join("/dev/shm", name))
+        return stdout, -1, f"killed after {TIMEOUT} s without ending".encode()
 
 
 class PosixTarget:
@@ -61,11 +99,13 @@ class PosixTarget:
             command = frozen(scenario.now) + [self.exe] + list(scenario.args)
             if scenario.unprivileged and os.geteuid() == 0:
                 command = DROP_OVERRIDE + command
-            done = subprocess.run(command, cwd=directory, env=environment(),
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, timeout=60)
-            results.append((done.stdout, done.returncode))
-            self.stderr.append(done.stderr)
+            hold = contextlib.nullcontext()
+            if scenario.hold_directory is not None:
+                hold = held(os.path.join(directory, *scenario.hold_directory.split("/")))
+            with hold:
+                stdout, status, stderr = run_bounded(command, directory)
+            results.append((stdout, status))
+            self.stderr.append(stderr)
         return results
 
 

@@ -108,8 +108,50 @@ NINETEEN = GENERATED + b"a note at the end\r\n"
 # The same set stored with bare line feeds is filed with CR LF.
 BARE = GENERATED.replace(b"\r", b"")
 LINES = divine_lines("2024-03-13 22:10:05")
+DIVINE_LINE = LINES[17] + b"\n"
 
-SCENARIOS = _filing_days() + _TWICE + [
+
+
+def _not_in_divine_will_form():
+    """Color sets whose line 18 is the divine-will source name but whose
+    other lines are not what divine-will mode writes: filed, they would make
+    a record of another size and skew every later record count. Error 7,
+    with nothing written."""
+    def changed(index, line):
+        lines = list(LINES)
+        lines[index] = line
+        return crlf(lines)
+
+    cases = [
+        ("a NUL in a palette line", changed(2, LINES[2][:3] + b"\x00" + LINES[2][4:])),
+        ("a NUL at the end of a palette line", changed(14, LINES[14] + b"\x00")),
+        ("a NUL in the attribute line", changed(15, LINES[15][:10] + b"\x00" + LINES[15][11:])),
+        ("a NUL in the data name", changed(16, LINES[16][:8] + b"\x00" + LINES[16][9:])),
+        ("a palette line of nine characters", changed(0, b" 5, 12, 0")),
+        ("a palette line without its blanks", changed(4, b"5,12,0")),
+        ("a palette line of 60 characters (a 279-byte record)",
+         changed(7, LINES[7] + b" " * 52)),
+        ("a palette value of 16", changed(3, b"16, 1, 2")),
+        ("a palette value written as 05", changed(5, b"05, 1, 2")),
+        ("an attribute value of 8", changed(15, b" 8" + LINES[15][2:])),
+        ("an attribute line without its last comma", changed(15, LINES[15][:-1])),
+        ("an attribute line of 15 values", changed(15, LINES[15][:-3])),
+        ("a data name of 22 characters", changed(16, LINES[16][:-1])),
+        ("a data name of 24 characters", changed(16, LINES[16] + b" ")),
+        ("a palette line past the line buffer, a line dropped",
+         crlf(LINES[:15] + [LINES[15] + b"," * 54] + LINES[17:])),
+    ]
+    rows = []
+    for what, color in cases:
+        assert text_pieces(color)[17] == DIVINE_LINE, what
+        rows.append(refused(f"filing: {what}", {COLOR: color}, error(7)))
+    rows.append(refused("filing: not in the divine-will form, pending file untouched",
+                        {COLOR: cases[0][1], "COLOR/GD0314_0.DAT": pending_file(colors(3))},
+                        error(7)))
+    return rows
+
+
+SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + [
     filed("filing: the first record of the day", {}, "GD0314_0.DAT", 1),
     filed("filing: /FN prints the title header", {}, "GD0314_0.DAT", 1, header=True),
     filed("filing: files of other days are not counted",
