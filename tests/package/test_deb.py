@@ -40,6 +40,21 @@ def contents(deb: str) -> dict:
     return entries
 
 
+def shlibs_depends(temp: str, root: str, manifest: dict) -> str:
+    """The dependencies dpkg-shlibdeps finds for the packaged programs."""
+    source = os.path.join(temp, "shlibs")
+    os.makedirs(os.path.join(source, "debian"))
+    with open(os.path.join(source, "debian", "control"), "w") as f:
+        f.write(f"Source: {manifest['package']}\n\nPackage: {manifest['package']}\n"
+                "Architecture: any\n")
+    binaries = [os.path.join(root, PREFIX, manifest["bindir"], p) for p in manifest["programs"]]
+    found = check_run(["dpkg-shlibdeps", "-O"] + [f"-e{b}" for b in binaries], cwd=source)
+    for line in found.stdout.decode().splitlines():
+        if line.startswith("shlibs:Depends="):
+            return line.partition("=")[2]
+    raise Failed(f"dpkg-shlibdeps found no dependency: {found.stdout!r}")
+
+
 def check_gzip_9n(path: str) -> None:
     """gzip -9n: the best-compression flag, no name, no time stamp."""
     with open(path, "rb") as f:
@@ -96,8 +111,6 @@ def test(argv):
         for field, value in expected_fields.items():
             if fields.get(field) != value:
                 raise Failed(f"{field}: {fields.get(field)!r}, not {value!r}")
-        if not re.fullmatch(r"libc6 \(>= [0-9.]+\)", fields.get("Depends", "")):
-            raise Failed(f"Depends: {fields.get('Depends')!r} is not what dpkg-shlibdeps gives")
         if not re.fullmatch(r".+ <[^@ ]+@[^> ]+>", fields.get("Maintainer", "")):
             raise Failed(f"Maintainer: {fields.get('Maintainer')!r}")
 
@@ -117,6 +130,8 @@ def test(argv):
             sections = check_run(["readelf", "-S", "-W", binary]).stdout.decode()
             if ".symtab" in sections or ".debug_" in sections:
                 raise Failed(f"{program} is not stripped")
+        if fields.get("Depends") != shlibs_depends(temp, root, manifest):
+            raise Failed(f"Depends: {fields.get('Depends')!r} is not what dpkg-shlibdeps gives")
         shown = check_run([os.path.join(root, PREFIX, manifest["bindir"], "kr_tints"), "/H"])
         if b"KR_TINTS.EXE Ver" not in shown.stdout:
             raise Failed("the packaged kr_tints does not run")
