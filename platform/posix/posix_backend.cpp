@@ -131,6 +131,81 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Removes the file at host path `path` when no live run holds it, and only
+// while this run holds it, so that a writer that has just made it notices.
+void remove_stale_host_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held, named;
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(path.c_str(), &named) == 0 && same_file(held, named)) {
+    unlink(path.c_str());
+  }
+  ::close(fd);
+}
+
+// Creates the new file `path` and holds it for as long as it exists: a file
+// nobody holds is debris. A run clearing debris may have taken the file away
+// before the hold; then it is no longer ours and -1 comes back with EEXIST,
+// so that another name is tried.
+int create_held_file(const std::string& path, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat mine, named;
+  if (lock(fd, LOCK_EX) != 0 || fstat(fd, &mine) != 0 || lstat(path.c_str(), &named) != 0 ||
+      !same_file(mine, named)) {
+    close_quietly(fd);
+    errno = EEXIST;
+    return -1;
+  }
+  return fd;
+}
+
+bool copy_bytes(int from, int to) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!backend::write(to, buffer, static_cast<int32_t>(got))) return false;
+  }
+}
+
+// A link that leads to another file system cannot take a rename from the
+// color directory: the new bytes are copied to a temporary file beside the
+// file it leads to, which then replaces that file in one step. The file
+// written in the color directory is removed once it has been copied in.
+bool replace_beside(const std::string& written, const std::string& destination,
+                    const struct stat& old) {
+  const std::string directory = directory_of(destination);
+  std::string temp;
+  int fd = -1;
+  for (int number = 0; number < 100 && fd < 0; ++number) {
+    const char digits[3] = {static_cast<char>('0' + number / 10),
+                            static_cast<char>('0' + number % 10), '\0'};
+    temp = directory + "~~~~~~" + digits + ".$$$";
+    remove_stale_host_file(temp);
+    fd = create_held_file(temp, old.st_mode & 0777);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  const int source = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+  bool done = source >= 0 && copy_bytes(source, fd) && backend::sync(fd);
+  if (source >= 0) ::close(source);
+  if (done) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    done = fchmod(fd, old.st_mode & 07777) == 0 && rename(temp.c_str(), destination.c_str()) == 0;
+  }
+  if (!done) unlink(temp.c_str());
+  ::close(fd);
+  if (!done) return false;
+  sync_directory_of(destination);
+  unlink(written.c_str());
+  sync_directory_of(written);
+  return true;
+}
+
 }  // namespace
 
 namespace backend {
@@ -167,19 +242,10 @@ int create(const char* path, const char* model, platform::OpenStatus* status) {
   if (like.found && may_follow(like.path) && stat(like.path.c_str(), &info) == 0) {
     mode = info.st_mode & 0777;
   }
-  const int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  const int fd = create_held_file(host.path, mode);
   if (fd < 0) {
     *status = errno == EEXIST ? platform::kExists : status_from_errno(errno);
     return -1;
-  }
-  // Held for as long as it exists: a file nobody holds is debris. A run
-  // clearing debris may have taken the file away before the hold; then it
-  // is no longer ours and another name is tried.
-  struct stat mine, named;
-  if (lock(fd, LOCK_EX) != 0 || fstat(fd, &mine) != 0 || lstat(host.path.c_str(), &named) != 0 ||
-      !same_file(mine, named)) {
-    *status = platform::kExists;
-    return close_quietly(fd);
   }
   *status = platform::kOpened;
   return fd;
@@ -261,12 +327,18 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
         // What the user set up carries over: owner and group where this run
         // may set them, then the permission bits (which a change of owner
         // could clear).
-        if (fchown(handle, old.st_uid, old.st_gid) != 0) fchown(handle, static_cast<uid_t>(-1), old.st_gid);
+        if (fchown(handle, old.st_uid, old.st_gid) != 0)
+          fchown(handle, static_cast<uid_t>(-1), old.st_gid);
         ready = fchmod(handle, old.st_mode & 07777) == 0;
       }
     }
     if (ready && rename(source.path.c_str(), destination.c_str()) == 0) {
       result = platform::kInstalled;
+    } else if (ready && errno == EXDEV && replace_beside(source.path, destination, old)) {
+      // The color directory's own file has gone; the directory it left
+      // has been synced already.
+      close(handle);
+      return platform::kInstalled;
     }
   }
   // The temporary name is gone before the hold ends. A renamed file is in
@@ -292,17 +364,7 @@ bool remove_file(const char* path) {
 
 void remove_stale_file(const char* path) {
   const posix::HostPath host = posix::resolve(path);
-  if (!host.found) return;
-  const int fd = ::open(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  // Only a file that no live run holds is removed, and only while this run
-  // holds it, so that a writer that has just made it notices.
-  struct stat held, named;
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      lstat(host.path.c_str(), &named) == 0 && same_file(held, named)) {
-    unlink(host.path.c_str());
-  }
-  ::close(fd);
+  if (host.found) remove_stale_host_file(host.path);
 }
 
 void recover_file(const char*) {

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,10 +93,9 @@ class NewFiles : public TempDirTest {
   bool slots_free() {
     write_file("SLOTS.TXT", "");
     int a = -1, b = -1;
-    const bool free = platform::open_file(dos("SLOTS.TXT").c_str(), platform::kReadText, &a) ==
-                          kOpened &&
-                      platform::open_file(dos("SLOTS.TXT").c_str(), platform::kReadText, &b) ==
-                          kOpened;
+    const bool free =
+        platform::open_file(dos("SLOTS.TXT").c_str(), platform::kReadText, &a) == kOpened &&
+        platform::open_file(dos("SLOTS.TXT").c_str(), platform::kReadText, &b) == kOpened;
     platform::close_all_files();
     unlink(host("SLOTS.TXT").c_str());
     return free;
@@ -209,8 +209,17 @@ TEST_F(NewFiles, CreateTakesTheModelsPermissionBits) {
 // ---- remove_stale_file ---------------------------------------------------
 
 TEST_F(NewFiles, RemoveStaleTable) {
-  enum Kind { kFree, kLockedHere, kCreatedHere, kReadOnly, kDirectory, kLink, kDangling, kFifo,
-              kNone };
+  enum Kind {
+    kFree,
+    kLockedHere,
+    kCreatedHere,
+    kReadOnly,
+    kDirectory,
+    kLink,
+    kDangling,
+    kFifo,
+    kNone
+  };
   const struct {
     const char* what;
     Kind kind;
@@ -324,15 +333,14 @@ TEST_F(NewFiles, ReplaceKeepsWhatTheUserSetUp) {
        0664},
       {"under umask 0222 the file stays writable", "KR_COLOR.DAT", nullptr, 0644, 0222,
        "KR_COLOR.DAT", 0644},
-      {"another spelling keeps its name", "kr_color.dat", nullptr, 0600, 022, "kr_color.dat",
-       0600},
+      {"another spelling keeps its name", "kr_color.dat", nullptr, 0600, 022, "kr_color.dat", 0600},
       {"where there was none: the default", nullptr, nullptr, 0, 022, "KR_COLOR.DAT", 0644},
-      {"a link: the file it leads to is replaced", "kairo.dat", "kairo.dat", 0600, 022,
-       "kairo.dat", 0600},
+      {"a link: the file it leads to is replaced", "kairo.dat", "kairo.dat", 0600, 022, "kairo.dat",
+       0600},
       {"a link into another directory", "Real/colors.dat", "Real/colors.dat", 0640, 022,
        "Real/colors.dat", 0640},
-      {"a link with a path of its own", "Real/colors.dat", "Link/../Real/colors.dat", 0600,
-       022, "Real/colors.dat", 0600},
+      {"a link with a path of its own", "Real/colors.dat", "Link/../Real/colors.dat", 0600, 022,
+       "Real/colors.dat", 0600},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -362,6 +370,46 @@ TEST_F(NewFiles, ReplaceKeepsWhatTheUserSetUp) {
     EXPECT_TRUE(platform::can_replace(dos("KR_COLOR.DAT").c_str()));
     EXPECT_TRUE(slots_free());
   }
+}
+
+TEST_F(NewFiles, ALinkToAnotherFileSystemIsReplacedAtItsTarget) {
+  // A rename cannot cross file systems: the new text must still reach the
+  // file the link leads to, and nothing may be left on either side.
+  char other[] = "/dev/shm/kr_other_fs_XXXXXX";
+  if (mkdtemp(other) == nullptr) GTEST_SKIP() << "no /dev/shm to link into";
+  const std::string target = std::string(other) + "/colors.dat";
+  struct stat here, there;
+  ASSERT_EQ(stat(dir_.c_str(), &here), 0);
+  ASSERT_EQ(stat(other, &there), 0);
+  if (here.st_dev == there.st_dev) {
+    rmdir(other);
+    GTEST_SKIP() << "/dev/shm is on the test directory's file system";
+  }
+  {
+    FILE* old = fopen(target.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    fputs("old\r\n", old);
+    fclose(old);
+    chmod(target.c_str(), 0640);
+  }
+  make_link(target, "KR_COLOR.DAT");
+  const int file = temp_with_new_text("KR_COLOR.DAT");
+  EXPECT_EQ(install(file, "KR_COLOR.DAT", true), kInstalled);
+  EXPECT_TRUE(is_link("KR_COLOR.DAT"));
+  EXPECT_EQ(read_file("KR_COLOR.DAT"), "new\r\n");
+  struct stat result;
+  ASSERT_EQ(stat(target.c_str(), &result), 0);
+  EXPECT_EQ(result.st_mode & 07777, 0640u);
+  EXPECT_FALSE(exists(kTemp));
+  DIR* dir = opendir(other);
+  ASSERT_NE(dir, nullptr);
+  int entries = 0;
+  while (const dirent* entry = readdir(dir)) entries += entry->d_name[0] != '.';
+  closedir(dir);
+  EXPECT_EQ(entries, 1) << "a temporary file was left beside the target";
+  unlink(target.c_str());
+  rmdir(other);
+  EXPECT_TRUE(slots_free());
 }
 
 TEST_F(NewFiles, ReplaceKeepsOwnerAndGroup) {
@@ -563,10 +611,10 @@ TEST_F(NewFiles, CanReplaceTable) {
     const char* name;
     bool replaceable;
   } rows[] = {
-      {"NONE.DAT", true},      {"RW.DAT", true},         {"LOWER.DAT", true},
-      {"GROUP_W.DAT", true},   {"RO.DAT", false},        {"OWNER_RO.DAT", false},
-      {"FOLDER", false},       {"PIPE.DAT", false},      {"DANGLING.DAT", false},
-      {"LINK.DAT", true},      {"ROLINK.DAT", false},    {"DIRLINK.DAT", false},
+      {"NONE.DAT", true},    {"RW.DAT", true},      {"LOWER.DAT", true},
+      {"GROUP_W.DAT", true}, {"RO.DAT", false},     {"OWNER_RO.DAT", false},
+      {"FOLDER", false},     {"PIPE.DAT", false},   {"DANGLING.DAT", false},
+      {"LINK.DAT", true},    {"ROLINK.DAT", false}, {"DIRLINK.DAT", false},
       {"NODIR/X.DAT", true},
   };
   for (const auto& row : rows) {
