@@ -2,6 +2,7 @@
 // segment: splits the command tail that DOS left in the PSP into words at
 // blanks and hands them to the program.
 #include "cli/entry.h"
+#include "common/console.h"
 #include "platform/platform.h"
 
 // The 128 bytes of the PSP from offset 80h (length byte, text, CR), copied
@@ -12,7 +13,10 @@ char dos_command_tail[128];
 namespace {
 
 constexpr int kTailSize = sizeof(dos_command_tail);
-constexpr int kLongestTail = 126;  // DOS never passes more
+// The most the PSP holds between its length byte and the closing CR. A
+// longer tail (DOS 7 and 4DOS pass one, with the whole line elsewhere) would
+// reach the program cut, perhaps without a word that makes it an error.
+constexpr int kLongestTail = 126;
 constexpr int kMaxWords = kTailSize / 2;
 
 char text[kTailSize];
@@ -25,8 +29,8 @@ bool is_blank(char c) {
 // Copies the tail into `text` with a terminator after each word; returns the
 // number of words.
 int split_tail() {
-  int length = static_cast<unsigned char>(dos_command_tail[0]);
-  if (length > kLongestTail) length = kLongestTail;
+  const int length = static_cast<unsigned char>(dos_command_tail[0]);
+  if (length > kLongestTail) fail(kBadParameters);
   const char* tail = dos_command_tail + 1;
   int count = 0;
   int used = 0;
