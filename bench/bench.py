@@ -1,216 +1,294 @@
 #!/usr/bin/env python3
-"""Benchmark of kr_tints on large color directories (not a test).
+"""Benchmark of kr_tints against its floor (not a test).
 
-Builds color directories of 2,500, 5,000 and 10,000 .COL files, one of
-them a collection file of 1,820 records, and freezes the clock at a second
-whose draws pick that file and its last record, so that /RS lists every file
-and reads every line of the big file. For /RS, /GS and /FS it reports the
-whole-process wall time and the peak memory (maximum resident set size, from
-GNU time) as medians over --runs runs, beside a floor run in the same way
-that does the same input and output with standard tools:
+The floor, bench/floor.c, does the least work each mode needs, with system
+calls only: the same listing (each matching file stat-ed, as the 2 GiB rule
+of the listing needs), the same sweep for debris, the same held, synced and
+renamed temporary file, the same directory lock and syncs. Before timing,
+each directory is run once by both and the reports and files left behind
+must be byte for byte the same.
 
-  /RS  sh -c 'ls -s COLOR >/dev/null; cat COLOR/<big file> >/dev/null'
-       (every name and size, as the listing needs, and every line read)
-  /GS  sh -c 'cat COLOR/KR_COLOR.DAT >COLOR/FLOOR.TMP'
-       (one color file written)
-  /FS  sh -c 'ls COLOR >/dev/null; cat COLOR/KR_COLOR.DAT >>COLOR/FLOOR.TMP'
-       (every name, the color file read, one record's worth appended)
+Directories (on --work, tmpfs by default):
+  files-N    N collection files of 8 records (N = 1,000, 10,000, 50,000),
+             a divine-will KR_COLOR.DAT; /FS appends to a pending file of 3
+             records, /FS new starts a pending file
+  records-R  10 collection files, one of R records (R = 2,000, 10,000); the
+             clock is frozen where /RS draws that file and its last record
 
-Program and floor alike run under the faketime that the program needs, in
-turns. A second series keeps ten files and draws the last record of files of
-1,820, 3,640 and 7,280 records, for the growth with the lines read.
+Both sides run under one frozen clock, the same way: libfaketime preloaded
+directly (LD_PRELOAD, FAKETIME="YYYY-MM-DD hh:mm:ss", FAKETIME_DISABLE_SHM=1,
+NO_FAKE_STAT=1), without the faketime wrapper, so that no wrapper process,
+shared memory or stat faking is in any figure. Program and floor run in
+alternating pairs (the order swapped every pair), each run spawned from here
+and timed from spawn to exit; peak memory is the run's maximum resident set
+(wait4). Figures are medians over --pairs pairs.
 
-Usage: python3 bench/bench.py --exe build/kr_tints [--runs 11] [--work build-bench]
-Put --work on a tmpfs (for example /dev/shm/krbench) for steady figures where
-the host reclaims its disk cache between runs.
+Usage: python3 bench/bench.py --exe build/kr_tints [--pairs 21] [--work /dev/shm/krbench]
 """
 
 import argparse
 import os
+import random
 import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
-from typing import Dict, List, Tuple
+from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402  (the draw and the file layouts, as the tests model them)
 
-RECORDS = 1820
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+FILE_COUNTS = (1000, 10000, 50000)
+RECORD_COUNTS = (2000, 10000)
+SMALL_RECORDS = 8
 PENDING_RECORDS = 3
-GOAL_RATIO = 1.5
-GOAL_PEAK_KIB = 4096
-GNU_TIME = "/usr/bin/time"
+GOAL_RATIO = 1.3
+GOAL_PER_FILE = 1.5
+GOAL_PER_BYTE = 2.0
+GOAL_PEAK_KIB = 1024
+DEFAULT_NOW = "2026-03-14 09:26:53"
 
 
-def seed_drawing_last(records: int) -> int:
-    """The first clock seed whose second draw (the record draw of
-    random-select) picks the last of `records` records."""
-    for seed in range(0x10000):
-        generator = harness.Generator(seed)
-        generator.raw()
-        if generator.scaled(records) == records - 1:
-            return seed
-    raise SystemExit(f"no seed draws record {records - 1}")
+def scaled(raw: int, n: int) -> int:
+    return (10 * raw * n) // 327671
+
+
+def raws(seed: int, count: int) -> List[int]:
+    generator = harness.Generator(seed)
+    return [generator.raw() for _ in range(count)]
 
 
 class Directory:
-    """A generated color directory: `files` .COL files in all, the one at
-    directory-order index `big_index` holding `records` records."""
+    """A generated color directory under `root` (the runs' working
+    directory; the color directory is COLOR)."""
 
-    def __init__(self, root: str, files: int, records: int):
+    def __init__(self, root: str, files: int, big_records: Optional[int]):
         self.root = root
-        self.files = files
-        self.records = records
-        self.seed = seed_drawing_last(records)
-        self.now = harness.time_with_seed(self.seed, after="2026-03-14 00:00:00")
-        self.big_index = harness.Generator(self.seed).scaled(files)
-        self.big_name = f"F{self.big_index:05d}.COL"
         self.color = os.path.join(root, "COLOR")
+        self.files = files
+        self.big_records = big_records
+        if big_records is None:
+            self.now = DEFAULT_NOW
+            self.big_index = None
+        else:
+            # The first seed whose record draw picks the last record; the
+            # file its first draw picks is made the big one.
+            seed = next(s for s in range(0x10000)
+                        if scaled(raws(s, 2)[1], big_records) == big_records - 1)
+            self.now = harness.time_with_seed(seed, after=DEFAULT_NOW)
+            self.big_index = scaled(raws(seed, 1)[0], files)
+        t = time.strptime(self.now, "%Y-%m-%d %H:%M:%S")
+        self.new_pending = f"GD{t.tm_mon:02d}{t.tm_mday:02d}_0.DAT"
         self.divine = harness.divine_file(self.now)
-        names = [harness.name23(f"BENCH {n:04d}") for n in range(records)]
-        self.big = harness.collection([harness.record(name, n) for n, name in enumerate(names)])
-        self.last_name = names[-1]
         self.pending = harness.collection(
             [harness.record(harness.name23(f"PENDING {n}"), n) for n in range(PENDING_RECORDS)])
+
+    def name(self, index: int) -> str:
+        return f"F{index:05d}.COL"
 
     def build(self) -> None:
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(self.color)
-        small = harness.collection([harness.record(harness.name23("SMALL"), 1)])
-        for index in range(self.files):
-            with open(os.path.join(self.color, f"F{index:05d}.COL"), "wb") as f:
-                f.write(self.big if index == self.big_index else small)
-        self.restore()
-
-    def restore(self) -> None:
-        """KR_COLOR.DAT back to a divine-will set, the pending file back to
-        its first records, no floor output."""
-        for name, data in [("KR_COLOR.DAT", self.divine), ("GD0313_0.DAT", self.pending)]:
-            with open(os.path.join(self.color, name), "wb") as f:
+        small = harness.collection([harness.record(harness.name23(f"SMALL {n}"), n)
+                                    for n in range(SMALL_RECORDS)])
+        # Made in a shuffled order: a directory lists its entries in an order
+        # of its own, rarely that of their names.
+        order = list(range(self.files))
+        random.Random(self.files).shuffle(order)
+        for index in order:
+            data = small
+            if index == self.big_index:
+                data = harness.collection([harness.record(harness.name23(f"BIG {n:05d}"), n)
+                                           for n in range(self.big_records)])
+            with open(os.path.join(self.color, self.name(index)), "wb") as f:
                 f.write(data)
-        for name in ("FLOOR.TMP", "GD0313_0.COL"):
-            if os.path.exists(os.path.join(self.color, name)):
-                os.remove(os.path.join(self.color, name))
+        self.restore("/RS")
+
+    def restore(self, mode: str) -> None:
+        """The state every run of `mode` starts from."""
+        if mode in ("/FS", "/FS new"):
+            with open(os.path.join(self.color, "KR_COLOR.DAT"), "wb") as f:
+                f.write(self.divine)
+        for name in ("GD0313_0.DAT", "GD0313_0.COL", self.new_pending):
+            path = os.path.join(self.color, name)
+            if os.path.exists(path):
+                os.remove(path)
+        if mode == "/FS":
+            with open(os.path.join(self.color, "GD0313_0.DAT"), "wb") as f:
+                f.write(self.pending)
+        if not os.path.exists(os.path.join(self.color, "KR_COLOR.DAT")):
+            with open(os.path.join(self.color, "KR_COLOR.DAT"), "wb") as f:
+                f.write(self.divine)
+
+    def snapshot(self) -> Dict[str, bytes]:
+        out = {}
+        for name in os.listdir(self.color):
+            if name.startswith("F") and name.endswith(".COL"):
+                continue  # never written; compared by size below
+            with open(os.path.join(self.color, name), "rb") as f:
+                out[name] = f.read()
+        out["#files"] = str(len(os.listdir(self.color))).encode()
+        return out
 
 
-def ensure_gnu_time() -> None:
-    """GNU time reports the peak memory; Debian's package is `time`."""
-    if os.path.exists(GNU_TIME):
-        return
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-q", "time"], check=True)
+def environment(now: str) -> Dict[str, str]:
+    return {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LC_ALL": "C", "LD_PRELOAD": FAKETIME_LIBRARY,
+            "FAKETIME": now, "FAKETIME_DISABLE_SHM": "1", "NO_FAKE_STAT": "1"}
 
 
-def measure(command: List[str], cwd: str) -> Tuple[float, int]:
-    """Wall seconds and peak resident KiB of one run of `command`: the peak
-    from GNU time, the wall time around it (so that its own small start-up
-    is in every figure alike)."""
-    with tempfile.NamedTemporaryFile("r") as report:
-        start = time.perf_counter()
-        done = subprocess.run([GNU_TIME, "-f", "%M", "-o", report.name] + command, cwd=cwd,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wall = time.perf_counter() - start
-        peak = int(report.read().split()[-1])
-    if done.returncode != 0:
-        raise SystemExit(f"{' '.join(command)} failed in {cwd}")
-    return wall, peak
+def spawn(launcher: str, argv: List[str], cwd: str, env: Dict[str, str],
+          stdout: int) -> Tuple[int, int, int]:
+    """Runs `argv` through the launcher (bench/spawn.c); its wall time in ns
+    from spawn to exit, its peak resident KiB and its exit status."""
+    done = subprocess.run([launcher] + argv, cwd=cwd, env=env, stdout=stdout,
+                          stderr=subprocess.PIPE, check=True)
+    wall, peak, status = (int(field) for field in done.stderr.split())
+    return wall, peak, status
 
 
-def run_mode(exe: str, directory: Directory, mode: str, runs: int) -> Dict[str, float]:
-    clock = ["faketime", "-f", directory.now]
-    program = clock + [exe, mode, "COLOR"]
-    floors = {
-        "/RS": f"ls -s COLOR >/dev/null; cat COLOR/{directory.big_name} >/dev/null",
-        "/GS": "cat COLOR/KR_COLOR.DAT >COLOR/FLOOR.TMP",
-        "/FS": "ls COLOR >/dev/null; cat COLOR/KR_COLOR.DAT >>COLOR/FLOOR.TMP",
-    }
-    floor = clock + ["sh", "-c", floors[mode]]
-    results = {"program": [], "floor": []}
-    for attempt in range(runs + 1):  # the first of each is a warm-up
-        for kind, command in (("program", program), ("floor", floor)):
-            directory.restore()
-            measured = measure(command, directory.root)
+def mode_argv(exe: str, mode: str) -> List[str]:
+    return [exe, mode.split()[0], "COLOR"]
+
+
+def check_same(launcher: str, exe: str, floor: str, directory: Directory, mode: str) -> None:
+    """Program and floor must print the same report and leave the same files."""
+    results = []
+    for side in (exe, floor):
+        directory.restore(mode)
+        out = os.path.join(directory.root, "report.out")
+        with open(out, "wb") as f:
+            _, _, status = spawn(launcher, mode_argv(side, mode), directory.root,
+                                 environment(directory.now), f.fileno())
+        with open(out, "rb") as f:
+            report = f.read()
+        os.remove(out)
+        results.append((status, report, directory.snapshot()))
+    if results[0] != results[1]:
+        raise SystemExit(f"{directory.root} {mode}: program and floor differ:\n"
+                         f"  program {results[0][0]} {results[0][1]!r}\n"
+                         f"  floor   {results[1][0]} {results[1][1]!r}")
+    if results[0][0] != 0:
+        raise SystemExit(f"{directory.root} {mode}: exit status {results[0][0]}")
+    if directory.big_records is not None:
+        last = f"BIG {directory.big_records - 1:05d}".encode()
+        if directory.name(directory.big_index).encode() not in results[0][1] or \
+                last not in results[0][1]:
+            raise SystemExit(f"{directory.root}: /RS did not draw the big file's last record")
+
+
+def run_pairs(launcher: str, exe: str, floor: str, directory: Directory, mode: str, pairs: int,
+              devnull: int) -> Dict[str, float]:
+    sides = {"program": exe, "floor": floor}
+    times: Dict[str, List[int]] = {"program": [], "floor": []}
+    peaks: Dict[str, List[int]] = {"program": [], "floor": []}
+    env = environment(directory.now)
+    for attempt in range(pairs + 1):  # the first pair warms up
+        order = ("program", "floor") if attempt % 2 == 0 else ("floor", "program")
+        for side in order:
+            directory.restore(mode)
+            wall, peak, status = spawn(launcher, mode_argv(sides[side], mode), directory.root, env,
+                                       devnull)
+            if status != 0:
+                raise SystemExit(f"{side} {mode} failed in {directory.root}")
             if attempt > 0:
-                results[kind].append(measured)
-    medians = {}
-    for kind, values in results.items():
-        medians[kind + "_ms"] = 1000 * statistics.median(v[0] for v in values)
-        medians[kind + "_kib"] = statistics.median(v[1] for v in values)
-    medians["ratio"] = medians["program_ms"] / medians["floor_ms"]
-    return medians
+                times[side].append(wall)
+                peaks[side].append(peak)
+    result = {}
+    for side in sides:
+        result[side + "_ms"] = statistics.median(times[side]) / 1e6
+        result[side + "_kib"] = statistics.median(peaks[side])
+    result["ratio"] = result["program_ms"] / result["floor_ms"]
+    return result
 
 
-def check_draw(exe: str, directory: Directory) -> None:
-    """The frozen clock must make /RS copy the big file's last record."""
-    directory.restore()
-    out = subprocess.run(["faketime", "-f", directory.now, exe, "/RS", "COLOR"],
-                         cwd=directory.root, stdout=subprocess.PIPE, check=True).stdout
-    if directory.big_name.encode() not in out or directory.last_name.encode() not in out:
-        raise SystemExit(f"/RS did not draw the last record of {directory.big_name}: {out!r}")
+def build_tools(work: str) -> Tuple[str, str]:
+    """The floor (dynamically linked, as kr_tints is, so that the same
+    preloaded clock reaches it) and the static launcher."""
+    floor = os.path.join(work, "floor")
+    launcher = os.path.join(work, "spawn")
+    subprocess.run(["gcc", "-O2", "-finput-charset=UTF-8", "-fexec-charset=CP932", "-o", floor,
+                    os.path.join(HERE, "floor.c")], check=True)
+    subprocess.run(["gcc", "-O2", "-static", "-o", launcher, os.path.join(HERE, "spawn.c")],
+                   check=True)
+    return floor, launcher
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
-    parser.add_argument("--runs", type=int, default=11)
-    parser.add_argument("--work", default="build-bench")
+    parser.add_argument("--pairs", type=int, default=21)
+    parser.add_argument("--work", default="/dev/shm/krbench")
     parser.add_argument("--keep", action="store_true", help="keep the generated directories")
+    parser.add_argument("--only", action="append", default=[],
+                        help="run only this directory (files-N or records-R); repeatable")
     options = parser.parse_args()
     exe = os.path.abspath(options.exe)
     work = os.path.abspath(options.work)
     os.makedirs(work, exist_ok=True)
-    os.environ["TZ"] = "UTC"
-    os.environ["LC_ALL"] = "C"
-    ensure_gnu_time()
+    if not os.path.exists(FAKETIME_LIBRARY):
+        raise SystemExit(f"{FAKETIME_LIBRARY} is missing: apt-get install libfaketime")
+    floor, launcher = build_tools(work)
+    devnull = os.open(os.devnull, os.O_WRONLY)
 
-    file_series = [(files, RECORDS) for files in (2500, 5000, 10000)]
-    line_series = [(10, records) for records in (1820, 3640, 7280)]
+    plan = [(Directory(os.path.join(work, f"files-{n}"), n, None), ["/RS", "/GS", "/FS", "/FS new"])
+            for n in FILE_COUNTS]
+    plan += [(Directory(os.path.join(work, f"records-{r}"), 10, r), ["/RS"]) for r in RECORD_COUNTS]
+    if options.only:
+        plan = [(d, m) for d, m in plan if os.path.basename(d.root) in options.only]
     rows = []
-    for files, records in file_series + line_series:
-        directory = Directory(os.path.join(work, f"files{files}-records{records}"), files, records)
+    print(f"medians of {options.pairs} alternating pairs; ms from spawn to exit, peak KiB")
+    print(f"{'directory':<16}{'mode':<9}{'program':>10}{'floor':>10}{'ratio':>7}"
+          f"{'program':>10}{'floor':>9}{'extra':>8}")
+    for directory, modes in plan:
         directory.build()
-        check_draw(exe, directory)
-        modes = ["/RS", "/GS", "/FS"] if (files, records) in file_series else ["/RS"]
         for mode in modes:
-            result = run_mode(exe, directory, mode, options.runs)
-            rows.append((files, records, mode, result))
-            print(f"{files:6d} files, big file of {records:4d} records, {mode}: "
-                  f"program {result['program_ms']:6.2f} ms {result['program_kib']:5.0f} KiB | "
-                  f"floor {result['floor_ms']:6.2f} ms {result['floor_kib']:5.0f} KiB | "
-                  f"ratio {result['ratio']:4.2f}", flush=True)
+            check_same(launcher, exe, floor, directory, mode)
+            r = run_pairs(launcher, exe, floor, directory, mode, options.pairs, devnull)
+            rows.append((directory, mode, r))
+            label = os.path.basename(directory.root)
+            print(f"{label:<16}{mode:<9}{r['program_ms']:8.2f}ms{r['floor_ms']:8.2f}ms"
+                  f"{r['ratio']:7.2f}{r['program_kib']:7.0f}KiB{r['floor_kib']:6.0f}KiB"
+                  f"{r['program_kib'] - r['floor_kib']:+7.0f}", flush=True)
         if not options.keep:
             shutil.rmtree(directory.root)
 
-    bare = sorted(measure(["faketime", "-f", "2026-03-14 00:00:00", "true"], work)
-                  for _ in range(options.runs))[options.runs // 2]
-    print(f"\nfaketime alone (faketime -f ... true), in every figure above: "
-          f"{1000 * bare[0]:.2f} ms, {bare[1]} KiB")
-    print(f"medians of {options.runs} runs each; frozen times:")
-    for files, records in file_series + line_series:
-        d = Directory("", files, records)
-        print(f"  {files} files, {records} records: {d.now} (seed {d.seed}), "
-              f"big file {d.big_name}")
+    if options.only:
+        return 0
+
+    def figure(label: str, mode: str, side: str) -> float:
+        return next(r[side + "_ms"] for d, m, r in rows
+                    if os.path.basename(d.root) == label and m == mode)
 
     print("\nGoals:")
-    worst = max(rows, key=lambda row: row[3]["ratio"])
-    print(f"  within {GOAL_RATIO}x the floor: worst {worst[3]['ratio']:.2f} ({worst[2]}, "
-          f"{worst[0]} files) - {'met' if worst[3]['ratio'] <= GOAL_RATIO else 'missed'}")
-    peak = max(rows, key=lambda row: row[3]["program_kib"])
-    print(f"  peak memory under {GOAL_PEAK_KIB} KiB: worst {peak[3]['program_kib']:.0f} KiB "
-          f"({peak[2]}, {peak[0]} files) - "
-          f"{'met' if peak[3]['program_kib'] < GOAL_PEAK_KIB else 'missed'}")
-    for mode in ("/RS", "/FS"):
-        times = {f: r["program_ms"] for f, n, m, r in rows if m == mode and (f, n) in file_series}
-        steps = [(times[b] - times[a]) / (b - a) * 1000 for a, b in ((2500, 5000), (5000, 10000))]
-        print(f"  {mode} cost per file: {steps[0]:.2f} us (2,500 to 5,000 files), "
-              f"{steps[1]:.2f} us (5,000 to 10,000)")
-    times = {n: r["program_ms"] for f, n, m, r in rows if (f, n) in line_series}
-    steps = [(times[b] - times[a]) / (18 * (b - a)) * 1e6 for a, b in ((1820, 3640), (3640, 7280))]
-    print(f"  /RS cost per line read: {steps[0]:.0f} ns (1,820 to 3,640 records), "
-          f"{steps[1]:.0f} ns (3,640 to 7,280)")
+    worst = max((r["ratio"], os.path.basename(d.root), m) for d, m, r in rows
+                if d.files >= 10000 or d.big_records == 10000)
+    print(f"  every mode within {GOAL_RATIO}x of the floor at 10,000 and 50,000 files and on the "
+          f"10,000-record file: worst {worst[0]:.2f} ({worst[2]}, {worst[1]}) - "
+          f"{'met' if worst[0] <= GOAL_RATIO else 'missed'}")
+    for mode in ("/RS", "/FS", "/FS new"):
+        for a, b in ((FILE_COUNTS[0], FILE_COUNTS[1]), (FILE_COUNTS[1], FILE_COUNTS[2])):
+            cost = {side: (figure(f"files-{b}", mode, side) - figure(f"files-{a}", mode, side))
+                    / (b - a) * 1e3 for side in ("program", "floor")}
+            ratio = cost["program"] / cost["floor"]
+            print(f"  {mode} cost per file, {a:,} to {b:,} files: program {cost['program']:.3f} us, "
+                  f"floor {cost['floor']:.3f} us, ratio {ratio:.2f} - "
+                  f"{'met' if ratio <= GOAL_PER_FILE else 'missed'} (goal {GOAL_PER_FILE}x)")
+    small, big = RECORD_COUNTS
+    skipped = (big - small) * 227  # bytes of the records skipped in addition
+    cost = {side: (figure(f"records-{big}", "/RS", side) - figure(f"records-{small}", "/RS", side))
+            / skipped * 1e6 for side in ("program", "floor")}
+    ratio = cost["program"] / cost["floor"]
+    print(f"  line skipping, {small:,} to {big:,} records ({skipped:,} bytes more): program "
+          f"{cost['program']:.3f} ns/byte, floor {cost['floor']:.3f} ns/byte, ratio {ratio:.2f} - "
+          f"{'met' if ratio <= GOAL_PER_BYTE else 'missed'} (goal {GOAL_PER_BYTE}x)")
+    extra = max((r["program_kib"] - r["floor_kib"], os.path.basename(d.root), m) for d, m, r in rows)
+    print(f"  peak memory at most the floor's + {GOAL_PEAK_KIB} KiB: worst +{extra[0]:.0f} KiB "
+          f"({extra[2]}, {extra[1]}) - {'met' if extra[0] <= GOAL_PEAK_KIB else 'missed'}")
+    frozen = sorted({(os.path.basename(d.root), d.now) for d, _, _ in rows})
+    print("\nfrozen clock: " + ", ".join(f"{label} {now}" for label, now in frozen))
     return 0
 
 

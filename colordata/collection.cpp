@@ -45,9 +45,11 @@ bool read_record(int file, const char* first_line, Layout layout, int32_t index,
   const int32_t skip =
       layout == Layout::kCurrent ? kRecordLines * index + 2 : kHeaderlessRecordLines * index;
   if (skip == 0) copy_text(record->data_name, first_line);
-  for (int32_t i = 0; i < skip; ++i) {
-    // Skipped lines are dropped unseen; only the end of the file stops us.
-    if (!platform::read_line(file, record->data_name, kLineSize)) return false;
+  // Skipped lines are dropped unseen; only the end of the file stops us. The
+  // last line read is the data name line.
+  if (skip > 0 && (!platform::skip_lines(file, skip - 1, kLineSize) ||
+                   !platform::read_line(file, record->data_name, kLineSize))) {
+    return false;
   }
   bool whole = ends_with_line_end(record->data_name);
   record->palette_count = layout == Layout::kCurrent ? kPaletteLines : kPaletteLines - 1;

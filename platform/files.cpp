@@ -9,17 +9,23 @@ namespace {
 // A whole collection record with its header (255 bytes on disk) fits in one
 // write buffer, so it reaches the backend in one write at close and appends
 // of overlapping runs cannot interleave. Reads take bigger bites: a drawn
-// record may lie thousands of lines into its file.
+// record may lie thousands of lines into its file. Where addresses are 64
+// bits wide the bites are 64 KB (fewer reads, the bytes copied the same);
+// DOS keeps all its data in one 64 KB segment, so there they are 4 KB.
 constexpr int32_t kWriteBufferSize = 512;
+#if UINTPTR_MAX > 0xFFFFFFFFu
+constexpr int32_t kReadBufferSize = 65536;
+#else
 constexpr int32_t kReadBufferSize = 4096;
+#endif
 constexpr char kCtrlZ = 26;
 
 struct Slot {
   bool open;
   bool writing;  // appended to, or a new file from create_file
   bool text;     // reads drop CRs and end at a Ctrl-Z
-  bool at_end;  // reading: nothing more will be delivered
-  bool failed;  // writing: a write failed; stays set until close
+  bool at_end;   // reading: nothing more will be delivered
+  bool failed;   // writing: a write failed; stays set until close
   int handle;
   int32_t read_pos;
   int32_t read_len;
@@ -87,6 +93,55 @@ bool fill(Slot* slot) {
   return true;
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+constexpr int32_t kBlock = 64;
+typedef char Bytes16 __attribute__((vector_size(16)));
+
+// The bits of the bytes of the 64 at `at` that equal `byte`, bit i for
+// byte i: four SSE2 compares (compiler built-ins, no library).
+uint64_t matches_in_block(const char* at, char byte) {
+  const Bytes16 wanted = {byte, byte, byte, byte, byte, byte, byte, byte,
+                          byte, byte, byte, byte, byte, byte, byte, byte};
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    Bytes16 bytes;
+    __builtin_memcpy(&bytes, at + 16 * i, sizeof bytes);
+    const uint32_t mask =
+        static_cast<uint32_t>(__builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == wanted)));
+    bits |= static_cast<uint64_t>(mask) << (16 * i);
+  }
+  return bits;
+}
+
+// From the start of a piece at slot->read_pos, takes whole blocks of 64
+// buffered bytes while every line feed in them ends a line of at most
+// `longest` bytes (so one piece, whatever CRs it holds) and no Ctrl-Z
+// stops the text. Counts the pieces into *done, up to `count`; leaves
+// read_pos at the start of a piece.
+void skip_blocks(Slot* slot, int32_t count, int32_t longest, int32_t* done) {
+  int32_t start = slot->read_pos;  // where the line in progress began
+  int32_t block = start;
+  while (slot->read_len - block >= kBlock) {
+    const char* at = slot->read_buffer + block;
+    uint64_t feeds = matches_in_block(at, '\n');
+    if (feeds == 0 || (slot->text && matches_in_block(at, kCtrlZ) != 0) ||
+        block + __builtin_ctzll(feeds) - start >= longest) {
+      break;
+    }
+    const int32_t last = 63 - __builtin_clzll(feeds);
+    for (; feeds != 0; feeds &= feeds - 1) {
+      if (++*done == count) {
+        slot->read_pos = block + __builtin_ctzll(feeds) + 1;
+        return;
+      }
+    }
+    start = block + last + 1;
+    block += kBlock;
+  }
+  slot->read_pos = start;
+}
+#endif
+
 }  // namespace
 
 OpenStatus open_file(const char* path, OpenMode mode, int* file) {
@@ -148,6 +203,41 @@ bool read_line(int file, char* buffer, int limit) {
   }
   buffer[count] = '\0';
   return count > 0;
+}
+
+bool skip_lines(int file, int32_t count, int limit) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr || !is_reading(slot) || slot->at_end || limit <= 1) return count <= 0;
+  const bool text = slot->text;
+  const int32_t longest = limit - 1;  // the most a piece holds
+  int32_t done = 0;
+  int32_t taken = 0;  // bytes of the piece in progress
+  while (done < count) {
+    if (slot->read_pos >= slot->read_len && !fill(slot)) {
+      slot->at_end = true;  // a failed read is the end too
+      return done + (taken > 0 ? 1 : 0) >= count;
+    }
+#if defined(__x86_64__) && defined(__SSE2__)
+    // Lines of at most 63 bytes (each line feed within 64 of the last) are
+    // taken 64 bytes at a time; byte by byte only around the rest.
+    if (taken == 0 && longest >= kBlock - 1) {
+      skip_blocks(slot, count, longest, &done);
+      if (done == count) return true;
+      if (slot->read_pos >= slot->read_len) continue;
+    }
+#endif
+    const char byte = slot->read_buffer[slot->read_pos++];
+    if (text && byte == '\r') continue;
+    if (text && byte == kCtrlZ) {
+      slot->at_end = true;
+      return done + (taken > 0 ? 1 : 0) >= count;
+    }
+    if (++taken == longest || byte == '\n') {
+      ++done;
+      taken = 0;
+    }
+  }
+  return true;
 }
 
 bool write_text(int file, const char* text) {

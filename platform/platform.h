@@ -36,6 +36,13 @@ OpenStatus open_file(const char* path, OpenMode mode, int* file);
 // buffer, when nothing was left (or the read failed), and at every later call.
 bool read_line(int file, char* buffer, int limit);
 
+// Reads and drops `count` lines as `count` calls of read_line(file, buffer,
+// limit) would read them (a line longer than limit - 1 bytes counts as
+// several), without copying them anywhere, and leaves the file where those
+// calls would. False when the file ended (or a read failed) before the last
+// of them: when one of those calls would have returned false.
+bool skip_lines(int file, int32_t count, int limit);
+
 // Writes `text` (text files: each LF goes to disk as CR LF). Output is
 // buffered; returns false once any write of this file has failed.
 bool write_text(int file, const char* text);

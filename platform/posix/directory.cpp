@@ -1,5 +1,18 @@
 // Directory search: the 8.3-named regular files of one directory that match
 // a DOS wildcard, in ascending order of their uppercased names.
+//
+// One read of a directory serves every later search of it while it stays
+// unchanged (random-select mode counts, then walks to the file it drew;
+// filing looks for a pending file, then counts the day's names). The read
+// keeps the entries that a search could list: regular files, links and
+// entries of unknown type (as each entry's own type says, so nothing else
+// is stat-ed), whose 8.3 name (checked once, by table) begins with the fixed
+// first characters of the pattern. A search stats its matches once each:
+// the listing leaves out a regular file whose size does not fit a signed
+// 32-bit count, and only a stat tells a file's size. The matches move to the
+// front and are put in order.
+#include "platform/posix/directory.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,35 +30,43 @@
 
 namespace {
 
-// An 8.3 name fits in place: a listing of 10,000 files takes 200 KB.
-struct Found {
-  char name[platform::kNameSize];
-  int32_t size;
+constexpr int32_t kSizeUnknown = -2;  // not stat-ed yet
+constexpr int32_t kNotListed = -1;    // not a regular file, too big, or gone
+constexpr int kNameBytes = 12;        // an 8.3 name without its terminator
+constexpr int kTemporaries = 128;     // temporary names a read keeps track of
+constexpr size_t kMostReserved = size_t{1} << 20;
+
+// An entry a search may list: 16 bytes, so a listing of 50,000 files takes
+// 800 KB.
+struct Entry {
+  char name[kNameBytes];  // as stored, padded with NULs
+  int32_t size;           // bytes, kSizeUnknown or kNotListed
+};
+static_assert(sizeof(Entry) == 16, "entries stay small");
+
+// The one read of a directory, and the one search over it.
+struct Listing {
+  bool valid = false;
+  std::string dos_directory;   // the patterns' directory part, slashed
+  std::string host_directory;  // the directory as found on the host
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified = {};
+  posix::Fields prefix = {};  // the fixed first characters every entry held has
+  int prefix_length = 0;
+  std::vector<Entry> entries;
+  // The current search's matches: entries[0, matches), in order.
+  bool searched = false;
+  posix::Fields pattern = {};
+  size_t matches = 0;
+  // Entries with the extension $$$, of any type.
+  posix::Fields temporaries[kTemporaries] = {};
+  int temporary_count = 0;
+  bool temporaries_overflow = false;
 };
 
-// The one search's listing; each FindRecord carries the search it belongs
-// to and its position.
-std::vector<Found> listing;
+Listing listing;
 uint32_t search_number = 0;
-
-// What the listing was made of. A search of the same pattern in a directory
-// that has not changed since (random-select mode counts, then walks to the
-// file it drew) reuses it instead of reading and sorting the directory again.
-struct ListingSource {
-  std::string directory;
-  std::string wildcard;
-  dev_t device;
-  ino_t inode;
-  struct timespec modified;
-};
-ListingSource listed = {};
-bool have_listing = false;
-
-bool same_source(const ListingSource& a, const ListingSource& b) {
-  return a.directory == b.directory && a.wildcard == b.wildcard && a.device == b.device &&
-         a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
-         a.modified.tv_nsec == b.modified.tv_nsec;
-}
 
 struct Position {
   uint32_t search;
@@ -53,69 +74,182 @@ struct Position {
 };
 static_assert(sizeof(Position) <= sizeof(platform::FindRecord::backend), "search state fits");
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+void terminated(const Entry& entry, char (&name)[kNameBytes + 1]) {
+  memcpy(name, entry.name, kNameBytes);
+  name[kNameBytes] = '\0';
+}
+
+// ASCII letters uppercased in each byte of `x`, other bytes as they are.
+template <typename Word>
+Word upper_bytes(Word x) {
+  constexpr Word ones = static_cast<Word>(~Word{0}) / 0xFF;
+  const Word low = x & (ones * 0x7F);
+  const Word from_a = low + ones * (0x80 - 'a');  // high bit: low >= 'a'
+  const Word past_z = low + ones * (0x7F - 'z');  // high bit: low > 'z'
+  const Word letters = from_a & ~past_z & ~x & (ones * 0x80);
+  return x - (letters >> 2);
+}
+
+// The uppercased bytes of a name at `at`, as a number that orders like them.
+template <typename Word>
+Word ordered(const char* at) {
+  Word x;
+  memcpy(&x, at, sizeof x);
+  x = upper_bytes(x);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if constexpr (sizeof(Word) == 8) {
+    x = __builtin_bswap64(x);
+  } else {
+    x = __builtin_bswap32(x);
+  }
+#endif
+  return x;
 }
 
 // Order of the uppercased names; names equal but for case by their bytes.
-bool listed_before(const Found& a, const Found& b) {
-  for (int i = 0; a.name[i] != '\0' || b.name[i] != '\0'; ++i) {
-    const char x = upper(a.name[i]), y = upper(b.name[i]);
-    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  }
-  return strcmp(a.name, b.name) < 0;
+// Padded with NULs, a shorter name comes first, as its end would.
+bool listed_before(const Entry& a, const Entry& b) {
+  const uint64_t a_head = ordered<uint64_t>(a.name), b_head = ordered<uint64_t>(b.name);
+  if (a_head != b_head) return a_head < b_head;
+  const uint32_t a_tail = ordered<uint32_t>(a.name + 8), b_tail = ordered<uint32_t>(b.name + 8);
+  if (a_tail != b_tail) return a_tail < b_tail;
+  return memcmp(a.name, b.name, kNameBytes) < 0;
 }
 
-// Lists the matching files; kNoMatch for a directory that is not there,
-// kUnreadable when it could not be opened or read.
-platform::SearchStatus list_directory(const std::string& directory, const char* wildcard) {
-  DIR* dir = opendir(directory.c_str());
+// How many of a pattern's first fields are fixed characters.
+int fixed_length(const posix::Fields& pattern) {
+  int length = 0;
+  while (length < posix::kFieldsWidth && pattern.c[length] != '?') ++length;
+  return length;
+}
+
+bool is_temporary(const posix::Fields& fields) {
+  return fields.c[8] == '$' && fields.c[9] == '$' && fields.c[10] == '$';
+}
+
+// The size under which the entry is listed, or kNotListed: a regular file
+// (links followed) of less than 2 GiB. Relative to `dir_fd` while the
+// directory is open, else by its path.
+int32_t listed_size(int dir_fd, const Entry& entry) {
+  char name[kNameBytes + 1];
+  terminated(entry, name);
+  struct stat info;
+  const int found = dir_fd >= 0 ? fstatat(dir_fd, name, &info, 0)
+                                : stat((listing.host_directory + "/" + name).c_str(), &info);
+  if (found != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) return kNotListed;
+  return static_cast<int32_t>(info.st_size);
+}
+
+// Makes `pattern` the listing's search: its matches, stat-ed where not yet,
+// to the front, in order.
+void search(const posix::Fields& pattern, int dir_fd) {
+  std::vector<Entry>& entries = listing.entries;
+  size_t matches = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    char name[kNameBytes + 1];
+    terminated(entries[i], name);
+    posix::Fields fields;
+    if (!posix::name_fields(name, &fields) || !posix::fields_match(pattern, fields)) continue;
+    if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(dir_fd, entries[i]);
+    if (entries[i].size == kNotListed) continue;
+    std::swap(entries[matches++], entries[i]);
+  }
+  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(matches), listed_before);
+  listing.searched = true;
+  listing.pattern = pattern;
+  listing.matches = matches;
+}
+
+// Reads the directory, keeping the entries whose fields begin with the
+// pattern's fixed ones, and makes `pattern` its search. kNoMatch for a
+// directory that is not there, kUnreadable when it could not be opened or
+// read. `hint`: about how many entries it has.
+platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint) {
+  DIR* dir = opendir(listing.host_directory.c_str());
   if (dir == nullptr) {
     return (errno == ENOENT || errno == ENOTDIR) ? platform::kNoMatch : platform::kUnreadable;
   }
-  const int dir_fd = dirfd(dir);
+  const int prefix_length = fixed_length(pattern);
+  std::vector<Entry>& entries = listing.entries;
+  entries.clear();
+  entries.reserve(std::min(hint, kMostReserved));
+  listing.temporary_count = 0;
+  listing.temporaries_overflow = false;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);
     if (entry == nullptr) break;
-    if (!posix::is_dos_8_3_name(entry->d_name) ||
-        !posix::dos_wildcard_match(wildcard, entry->d_name)) {
-      continue;
+    posix::Fields fields;
+    if (!posix::name_fields(entry->d_name, &fields)) continue;
+    if (is_temporary(fields)) {
+      if (listing.temporary_count < kTemporaries) {
+        listing.temporaries[listing.temporary_count++] = fields;
+      } else {
+        listing.temporaries_overflow = true;
+      }
     }
-    struct stat info;
-    if (fstatat(dir_fd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > INT32_MAX) {
-      continue;
-    }
-    const size_t length = strlen(entry->d_name);
-    Found found = {};
-    if (length >= sizeof found.name) continue;  // never so for an 8.3 name
-    memcpy(found.name, entry->d_name, length);
-    found.size = static_cast<int32_t>(info.st_size);
-    listing.push_back(found);
+    const unsigned char type = entry->d_type;
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
+    if (memcmp(fields.c, pattern.c, static_cast<size_t>(prefix_length)) != 0) continue;
+    Entry kept;
+    memset(kept.name, 0, sizeof kept.name);
+    memcpy(kept.name, entry->d_name, strnlen(entry->d_name, kNameBytes));
+    kept.size = kSizeUnknown;
+    entries.push_back(kept);
   }
-  const bool complete = errno == 0;
-  closedir(dir);
-  if (!complete) {
-    listing.clear();
+  if (errno != 0) {
+    closedir(dir);
+    entries.clear();
     return platform::kUnreadable;
   }
-  std::sort(listing.begin(), listing.end(), listed_before);
+  listing.prefix = pattern;
+  listing.prefix_length = prefix_length;
+  search(pattern, dirfd(dir));
+  closedir(dir);
+  listing.valid = true;
   return platform::kFound;
 }
 
-// Fills `record` from the listing at `index`; kNoMatch past its end.
+// Fills `record` from the search at `index`; kNoMatch past its end.
 platform::SearchStatus report(platform::FindRecord* record, uint32_t index) {
-  if (index >= listing.size()) return platform::kNoMatch;
-  const Found& found = listing[index];
-  memcpy(record->name, found.name, sizeof record->name);
+  if (index >= listing.matches) return platform::kNoMatch;
+  const Entry& found = listing.entries[index];
+  char name[kNameBytes + 1];
+  terminated(found, name);
+  memcpy(record->name, name, sizeof record->name);
   record->size = found.size;
   const Position position{search_number, index + 1};
   memcpy(record->backend, &position, sizeof(position));
   return platform::kFound;
 }
 
+void forget_listing() {
+  listing.valid = false;
+  listing.searched = false;
+  listing.matches = 0;
+  listing.entries.clear();
+}
+
 }  // namespace
+
+namespace posix {
+
+bool listing_shows_absent(const char* dos_path) {
+  if (!listing.valid || listing.temporaries_overflow) return false;
+  const std::string path = slashed(dos_path);
+  const size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (directory != listing.dos_directory) return false;
+  Fields fields;
+  if (!name_fields(path.c_str() + directory.size(), &fields) || !is_temporary(fields)) return false;
+  for (int i = 0; i < listing.temporary_count; ++i) {
+    if (memcmp(listing.temporaries[i].c, fields.c, kFieldsWidth) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace posix
 
 namespace platform {
 
@@ -125,31 +259,39 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
   const size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  ListingSource source = {};
-  source.wildcard = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (directory.empty()) {
-    source.directory = ".";
-  } else {
+  std::string host_directory = ".";
+  if (!directory.empty()) {
     const posix::HostPath host = posix::resolve(directory.c_str());
-    if (host.found) source.directory = host.path;
+    host_directory = host.found ? host.path : std::string();
   }
   struct stat info;
-  if (source.directory.empty() || stat(source.directory.c_str(), &info) != 0) {
-    have_listing = false;
-    listing.clear();
-    const bool missing = source.directory.empty() || errno == ENOENT || errno == ENOTDIR;
+  if (host_directory.empty() || stat(host_directory.c_str(), &info) != 0) {
+    const bool missing = host_directory.empty() || errno == ENOENT || errno == ENOTDIR;
+    forget_listing();
     return missing ? kNoMatch : kUnreadable;
   }
-  source.device = info.st_dev;
-  source.inode = info.st_ino;
-  source.modified = info.st_mtim;
-  if (!have_listing || !same_source(source, listed)) {
-    listing.clear();
-    have_listing = false;
-    const SearchStatus listed_status = list_directory(source.directory, source.wildcard.c_str());
-    if (listed_status != kFound) return listed_status;
-    listed = source;
-    have_listing = true;
+  posix::Fields wanted;
+  posix::pattern_fields(path.c_str() + directory.size(), &wanted);
+  const bool unchanged = listing.valid && listing.host_directory == host_directory &&
+                         listing.device == info.st_dev && listing.inode == info.st_ino &&
+                         listing.modified.tv_sec == info.st_mtim.tv_sec &&
+                         listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+  const bool held =
+      unchanged && fixed_length(wanted) >= listing.prefix_length &&
+      memcmp(wanted.c, listing.prefix.c, static_cast<size_t>(listing.prefix_length)) == 0;
+  if (held) {
+    if (memcmp(wanted.c, listing.pattern.c, posix::kFieldsWidth) != 0) search(wanted, -1);
+  } else {
+    forget_listing();
+    listing.dos_directory = directory;
+    listing.host_directory = host_directory;
+    listing.device = info.st_dev;
+    listing.inode = info.st_ino;
+    listing.modified = info.st_mtim;
+    // A directory's size on the host is about 20 to 30 bytes per entry.
+    const SearchStatus status =
+        list_directory(wanted, static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) / 16 + 16);
+    if (status != kFound) return status;
   }
   return report(record, 0);
 }
@@ -162,6 +304,7 @@ SearchStatus find_next(FindRecord* record) {
 }
 
 int32_t found_size(const FindRecord* record) {
+  // Every file a search lists was stat-ed for it: the size is at hand.
   return record->size;
 }
 

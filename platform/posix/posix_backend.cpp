@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/posix/directory.h"
 #include "platform/posix/host_path.h"
 
 namespace {
@@ -363,6 +364,30 @@ bool remove_file(const char* path) {
 }
 
 void remove_stale_file(const char* path) {
+  // A temporary name that a listing of this run found missing needs no look.
+  if (posix::listing_shows_absent(path)) return;
+  // A name without letters has one spelling: in a directory found as spelled
+  // the open alone tells whether it is there.
+  static std::string found_as_spelled;
+  const std::string spelled = posix::slashed(path);
+  const size_t slash = spelled.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : spelled.substr(0, slash + 1);
+  bool letters = false;
+  for (size_t i = directory.size(); i < spelled.size(); ++i) {
+    const char c = spelled[i];
+    letters = letters || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  }
+  if (!directory.empty() && !letters) {
+    if (directory != found_as_spelled) {
+      const posix::HostPath host = posix::resolve(directory.c_str());
+      if (host.found && host.path == directory) found_as_spelled = directory;
+    }
+    if (directory == found_as_spelled) {
+      remove_stale_host_file(spelled);
+      return;
+    }
+  }
   const posix::HostPath host = posix::resolve(path);
   if (host.found) remove_stale_host_file(host.path);
 }
