@@ -2,7 +2,8 @@
 // inside DOSBox. The first word picks a group; FILES checks itself and
 // prints PASS/FAIL lines, the others print what the host test compares
 // (clock values, words, console bytes, a full disk, directory listings, files
-// left behind, exit status).
+// left behind, exit status, what the calls do after a critical error or a
+// Ctrl-C that FAILCALL.COM raises, a program started with a given tail).
 #include "cli/entry.h"
 #include "platform/dos/intcall.h"
 #include "tests/dos/dos_test_io.h"
@@ -10,6 +11,12 @@
 using dos_test::same;
 using dos_test::say;
 using platform::FindRecord;
+
+// The PSP, where an EXE's image begins 100h bytes (10h paragraphs) later.
+extern "C" uint16_t dos_psp_segment;
+// The area the start-up code clears, and its last three bytes (bss_tail.cpp).
+extern "C" uint8_t __bss_start[], __bss_end[];
+extern "C" uint8_t dos_test_bss_tail[3];
 
 namespace {
 
@@ -264,6 +271,83 @@ void fill_disk(const char* path) {
   say(platform::close_file(file) ? "CLOSED\n" : "CLOSE FAILED\n");
 }
 
+// After a Ctrl-C during the create (FAILCALL.COM raises it at the run's
+// first file call), the run goes on, but nothing changes files any more
+// except what undoes its work.
+void after_break() {
+  int file = -1;
+  const bool created = platform::create_file("BRK.TXT", "NONE.DAT", &file) == platform::kOpened;
+  const bool written = created && platform::write_text(file, "x\n") && platform::flush_file(file);
+  const bool cut = created && platform::truncate_file(file, 0);
+  if (created) platform::close_file(file);
+  const bool renamed = platform::rename_file("BRK.TXT", "BRK2.TXT");
+  int other = -1;
+  const platform::OpenStatus again = platform::create_file("BRK3.TXT", "NONE.DAT", &other);
+  const bool removed = platform::remove_file("BRK.TXT");
+  say(created ? "CREATED " : "NOT CREATED ");
+  say(written ? "WRITTEN " : "NOT WRITTEN ");
+  say(cut ? "CUT " : "NOT CUT ");
+  say(renamed ? "RENAMED " : "NOT RENAMED ");
+  say(again == platform::kRefused ? "REFUSED " : "NOT REFUSED ");
+  say(removed ? "REMOVED\n" : "NOT REMOVED\n");
+  say("CONTINUED\n");
+}
+
+// Starts `program` with a command tail of `length` bytes as the PSP holds
+// it (length byte, then the text, then CR where it fits): `text` padded with
+// blanks. Ends with the program's exit status.
+[[noreturn]] void start_with_tail(int length, const char* program, const char* text) {
+  static char tail[128];
+  static uint8_t fcb[16];
+  static uint16_t block[7];
+  tail[0] = static_cast<char>(length);
+  int at = 1;
+  for (; text[at - 1] != '\0' && at < 128; ++at) tail[at] = text[at - 1];
+  for (; at < 128; ++at) tail[at] = ' ';
+  if (length < 127) tail[1 + length] = '\r';
+  const uint16_t segment = static_cast<uint16_t>(dos_psp_segment + 0x10);
+  block[0] = 0;  // the environment of this program
+  block[1] = dos::offset_of(tail);
+  block[2] = segment;
+  block[3] = dos::offset_of(fcb);
+  block[4] = segment;
+  block[5] = dos::offset_of(fcb);
+  block[6] = segment;
+  dos::Registers exec = {0x4B00, dos::offset_of(block), 0, dos::offset_of(program), 0, 0, false};
+  dos::intcall(&exec);
+  if (exec.carry) {
+    say("NOT STARTED\n");
+    platform::exit_program(9);
+  }
+  dos::Registers code = call(0x4D00);
+  platform::exit_program(code.ax & 0xFF);
+}
+
+// A large array of .bss that SOIL fills and ZERO finds cleared.
+uint8_t soiled[4099];
+
+// Fills all of .bss and ends at once, leaving the memory as it is for the
+// next program that DOS loads in the same place.
+[[noreturn]] void soil_memory() {
+  dos_test::say_number(dos_psp_segment);
+  say("\n");
+  for (uint8_t* at = __bss_start; at < __bss_end; ++at) *at = 0xA5;
+  dos::Registers regs = {0x4C00, 0, 0, 0, 0, 0, false};
+  dos::intcall(&regs);
+  for (;;) {
+  }
+}
+
+void check_cleared() {
+  dos_test::say_number(dos_psp_segment);
+  say("\n");
+  bool zero = true;
+  for (uint8_t byte : soiled) zero = zero && byte == 0;
+  for (uint8_t byte : dos_test_bss_tail) zero = zero && byte == 0;
+  dos_test::say_number(static_cast<uint32_t>(__bss_end - __bss_start) % 4);
+  say(zero ? " CLEARED\n" : " NOT CLEARED\n");
+}
+
 void list(const char* pattern) {
   FindRecord record;
   platform::SearchStatus status = platform::find_first(pattern, &record);
@@ -308,6 +392,28 @@ void run_entry(int count, const char* const* words) {
     fill_disk(words[1]);
   } else if (same(group, "LIST") && count == 2) {
     list(words[1]);
+  } else if (same(group, "OPEN") && count == 2) {
+    dos_test::say_number(open_status(words[1], platform::kReadText));
+    say("\nCONTINUED\n");
+  } else if (same(group, "SOIL")) {
+    soil_memory();
+  } else if (same(group, "ZERO")) {
+    check_cleared();
+  } else if (same(group, "BREAK")) {
+    after_break();
+  } else if (same(group, "TAIL") && count >= 4) {
+    // TAIL length program words...: the words after the program, blank
+    // separated, begin the tail.
+    static char text[128];
+    int used = 0;
+    for (int i = 3; i < count && used < 127; ++i) {
+      text[used++] = ' ';
+      for (const char* p = words[i]; *p != '\0' && used < 127; ++p) text[used++] = *p;
+    }
+    text[used] = '\0';
+    int length = 0;
+    for (const char* p = words[1]; *p >= '0' && *p <= '9'; ++p) length = length * 10 + (*p - '0');
+    start_with_tail(length, words[2], text);
   } else if (same(group, "CONSOLE")) {
     say("a\nb\n\n");
     char line[200];
@@ -318,7 +424,8 @@ void run_entry(int count, const char* const* words) {
     say(line);
     say("\n");
   } else {
-    say("usage: SVCTEST FILES|CLOCK|HOLD|ARGS ...|EXIT n|FILL file|LIST pattern|CONSOLE\n");
+    say("usage: SVCTEST FILES|CLOCK|HOLD|ARGS ...|EXIT n|FILL file|LIST pattern|CONSOLE|"
+        "OPEN file|BREAK|TAIL length program words...|SOIL|ZERO\n");
     platform::exit_program(2);
   }
 }

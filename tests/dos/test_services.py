@@ -2,7 +2,9 @@
 """Tests each DOS service of the platform layer in one DOSBox session:
 SVCTEST.EXE runs every group, and the results are judged here.  A full
 floppy image shows that a short write is a failed one, in SVCTEST.EXE and
-in KR_TINTS.EXE's filing mode.
+in KR_TINTS.EXE's filing mode.  FAILCALL.COM raises a critical error and a
+Ctrl-C for the start-up code's handlers, and fails directory searches; a
+program started with a long command tail must refuse it.
 
   python3 tests/dos/test_services.py --tools build/tests/dos \
       --exe build/platform/dos/KR_TINTS.EXE
@@ -53,6 +55,16 @@ FULL_DISK_COLOR = harness.divine_file(FULL_DISK_NOW)
 FULL_DISK_PENDING = harness.pending_file(
     [harness.divine_file(f"2024-03-14 09:0{minute}:00") for minute in range(4)])
 
+# The search of *.DAT whose find first (1) or first find next (2) fails with
+# access denied (5), which is a directory that cannot be read, or with no
+# more files (18), which is no match.
+SEARCH_FAULTS = {"LISTU1": (1, 5), "LISTU2": (2, 5), "LISTN": (1, 18)}
+
+# Command tails of these lengths start KR_TINTS.EXE with /GS and a directory
+# of its own, padded with blanks: the PSP holds 126 characters and a CR, so
+# a longer tail (DOS 7, 4DOS) is refused, not cut.
+TAIL_LENGTHS = (126, 127, 200)
+
 CLOCKS = ["1980-01-01 00:00:00", "2000-02-29 12:34:56", "2024-02-29 23:59:58",
           "2024-03-01 00:00:00", "2038-01-19 03:14:08", "2099-12-31 23:59:59"]
 
@@ -78,7 +90,9 @@ class DosServices(unittest.TestCase):
         for name, content in FIXTURES.items():
             with open(os.path.join(fixtures, name), "wb") as f:
                 f.write(content)
-        for tool in ("SVCTEST.EXE", "SETCLK.EXE", "FAKECLK.COM"):
+        for name in TAIL_LENGTHS:
+            os.makedirs(os.path.join(cls.disk, f"TAIL{name}"))
+        for tool in ("SVCTEST.EXE", "SETCLK.EXE", "FAKECLK.COM", "SETFAIL.EXE", "FAILCALL.COM"):
             copy(os.path.join(TOOLS_DIR, tool), os.path.join(cls.tools, tool))
         copy(EXE, os.path.join(cls.tools, "KR_TINTS.EXE"))
         with open(os.path.join(cls.tools, "COLOR.DAT"), "wb") as f:
@@ -89,11 +103,15 @@ class DosServices(unittest.TestCase):
         with open(image, "wb") as f:
             f.write(floppy.empty_floppy())
         lines = [
+            # A program's .bss holds nothing of the one before it.
+            "D:\\SVCTEST.EXE SOIL >D:\\O\\SOIL.OUT",
+            "D:\\SVCTEST.EXE ZERO >D:\\O\\ZERO.OUT",
             "D:\\SVCTEST.EXE CONSOLE >D:\\O\\CNSL.OUT",
             "D:\\SVCTEST.EXE ARGS  /a   b\tc%%d >D:\\O\\ARGS.OUT",
             # Before FAKECLK the clock ticks: the frozen-clock check must see it.
             "D:\\SVCTEST.EXE HOLD >D:\\O\\HOLD1.OUT",
             "D:\\FAKECLK.COM",
+            "D:\\FAILCALL.COM",
         ]
         for number, now in enumerate(CLOCKS):
             lines += [f"D:\\SETCLK.EXE {now} >D:\\O\\SET{number}.OUT",
@@ -109,6 +127,22 @@ class DosServices(unittest.TestCase):
             "DEL EXIT.TXT",
             "D:\\SVCTEST.EXE EXIT 0 >D:\\O\\EXIT0.OUT",
             *dosbox_session.record_status("EXIT0", "D:\\O\\EXIT0.ST"),
+            # The first file call of the next program meets a critical error,
+            # then a Ctrl-C; then searches fail.
+            "D:\\SETFAIL.EXE 1 C >D:\\O\\CRITSET.OUT",
+            "D:\\SVCTEST.EXE OPEN A.DAT >D:\\O\\CRIT.OUT",
+            "D:\\SETFAIL.EXE LOG >D:\\O\\CRITLOG.OUT",
+            "D:\\SETFAIL.EXE 1 B >D:\\O\\BRKSET.OUT",
+            "D:\\SVCTEST.EXE BREAK >D:\\O\\BRK.OUT",
+            *dosbox_session.record_status("BRK", "D:\\O\\BRK.ST"),
+            "D:\\SETFAIL.EXE LOG >D:\\O\\BRKLOG.OUT",
+            *[line for name, (call, code) in SEARCH_FAULTS.items() for line in (
+                f"D:\\SETFAIL.EXE {call} E {code} >D:\\O\\{name}.SET",
+                f"D:\\SVCTEST.EXE LIST *.DAT >D:\\O\\{name}.OUT")],
+            *[line for length in TAIL_LENGTHS for line in (
+                f"D:\\SVCTEST.EXE TAIL {length} D:\\KR_TINTS.EXE /GS C:\\TAIL{length}"
+                f" >D:\\O\\TAIL{length}.OUT",
+                *dosbox_session.record_status(f"T{length}", f"D:\\O\\TAIL{length}.ST"))],
             # A pending collection file on a disk that then fills up: the
             # record to file needs a cluster more, so its write comes up short
             # and filing must fail with error 11.
@@ -139,6 +173,11 @@ class DosServices(unittest.TestCase):
     def test_console_turns_each_line_feed_into_cr_lf(self):
         # 127 characters, then a line end that falls on the output chunk's edge.
         self.assertEqual(self.output("CNSL.OUT"), b"a\r\nb\r\n\r\n" + b"c" * 127 + b"\r\nd\r\n")
+
+    def test_start_up_clears_bss_of_an_odd_size(self):
+        soiled, cleared = self.output("SOIL.OUT"), self.output("ZERO.OUT").split(b"\r\n")
+        self.assertEqual(soiled, cleared[0] + b"\r\n")  # loaded at the same place
+        self.assertEqual(cleared[1:], [b"3 CLEARED", b""])
 
     def test_command_tail_is_split_at_blanks(self):
         self.assertEqual(self.output("ARGS.OUT"), b"[ARGS][/a][b][c%d]\r\n")
@@ -175,6 +214,40 @@ class DosServices(unittest.TestCase):
         self.assertEqual(self.output("EXIT1.TXT"), b"z\r\n")
         with open(os.path.join(self.disk, "SVC", "EXIT.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"z\r\n")
+
+    def test_critical_error_is_answered_fail_and_the_run_goes_on(self):
+        self.assertEqual(self.output("CRITSET.OUT"), b"")
+        self.assertTrue(self.output("CRITLOG.OUT").startswith(b"COUNT 1 FIRED 1 ANSWER 3\r\n"))
+        self.assertEqual(self.output("CRIT.OUT"), b"3\r\nCONTINUED\r\n")  # kRefused
+
+    def test_after_ctrl_c_nothing_changes_files_but_cleanup(self):
+        self.assertEqual(self.output("BRKSET.OUT"), b"")
+        self.assertTrue(self.output("BRKLOG.OUT").startswith(b"COUNT "))
+        self.assertIn(b" FIRED 1 ", self.output("BRKLOG.OUT"))
+        self.assertEqual(self.output("BRK.OUT"),
+                         b"CREATED NOT WRITTEN CUT NOT RENAMED REFUSED REMOVED\r\nCONTINUED\r\n")
+        self.assertEqual(self.output("BRK.ST"), b"S0\r\n")
+
+    def test_search_errors_tell_unreadable_from_no_match(self):
+        for name in SEARCH_FAULTS:
+            self.assertEqual(self.output(f"{name}.SET"), b"")
+        self.assertEqual(self.output("LISTU1.OUT"), b"UNREADABLE\r\n")
+        lines = self.output("LISTU2.OUT").split(b"\r\n")
+        self.assertEqual(len(lines), 3, lines)  # one file, then the failure
+        self.assertEqual(lines[1:], [b"UNREADABLE", b""])
+        self.assertEqual(self.output("LISTN.OUT"), b"")
+
+    def test_a_tail_longer_than_the_psp_holds_is_error_1(self):
+        written = os.listdir(os.path.join(self.disk, "TAIL126"))
+        self.assertEqual(written, ["KR_COLOR.DAT"])
+        self.assertEqual(self.output("TAIL126.ST"), b"S0\r\n")
+        self.assertTrue(self.output("TAIL126.OUT").startswith(
+            harness.on_disk(harness.sjis("  KR_COLOR.DAT を書き換えました。\n"))))
+        for length in TAIL_LENGTHS[1:]:
+            with self.subTest(length=length):
+                self.assertEqual(self.output(f"TAIL{length}.OUT"), harness.on_disk(harness.error(1)))
+                self.assertEqual(self.output(f"TAIL{length}.ST"), b"S1\r\n")
+                self.assertEqual(os.listdir(os.path.join(self.disk, f"TAIL{length}")), [])
 
     def test_short_write_on_a_full_disk_is_a_failure(self):
         self.assertEqual(self.output("FILL.OUT"), b"WRITE FAILED\r\nCLOSE FAILED\r\n")
