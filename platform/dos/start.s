@@ -80,7 +80,9 @@ on_break:
 # Critical error (INT 24h: a floppy missing or write-protected, a bad
 # sector): answer Fail, so that the call fails with an error code and the
 # run ends through its error exit, instead of "Abort, Retry, Fail?" waiting
-# at the keyboard. It may call no DOS function and changes only AL.
+# at the keyboard. It may call no DOS function and changes only AL. (DOS
+# 3.0 and later allow Fail for the handle calls the program makes; where a
+# call does not, DOS takes the answer as Abort.)
 on_critical_error:
         movb    $3, %al
         iret
