@@ -116,6 +116,14 @@ bool listed_before(const Entry& a, const Entry& b) {
   return memcmp(a.name, b.name, kNameBytes) < 0;
 }
 
+Entry held(const char* name, int32_t size) {
+  Entry entry;
+  memset(entry.name, 0, sizeof entry.name);
+  memcpy(entry.name, name, strnlen(name, kNameBytes));
+  entry.size = size;
+  return entry;
+}
+
 // How many of a pattern's first fields are fixed characters.
 int fixed_length(const posix::Fields& pattern) {
   int length = 0;
@@ -188,14 +196,12 @@ platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint)
         listing.temporaries_overflow = true;
       }
     }
-    const unsigned char type = entry->d_type;
-    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
     if (memcmp(fields.c, pattern.c, static_cast<size_t>(prefix_length)) != 0) continue;
-    Entry kept;
-    memset(kept.name, 0, sizeof kept.name);
-    memcpy(kept.name, entry->d_name, strnlen(entry->d_name, kNameBytes));
-    kept.size = kSizeUnknown;
-    entries.push_back(kept);
+    // Entries of other types are never listed; they are kept all the same,
+    // to tell which names are taken.
+    const unsigned char type = entry->d_type;
+    const bool may_list = type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
+    entries.push_back(held(entry->d_name, may_list ? kSizeUnknown : kNotListed));
   }
   if (errno != 0) {
     closedir(dir);
@@ -230,23 +236,68 @@ void forget_listing() {
   listing.entries.clear();
 }
 
+// The directory part of a DOS path and the fields of its name, when the
+// listing is of that directory and the name is an 8.3 name.
+bool in_listing(const char* dos_path, std::string* name, posix::Fields* fields) {
+  if (!listing.valid) return false;
+  const std::string path = posix::slashed(dos_path);
+  const size_t slash = path.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  if (path.compare(0, name_start, listing.dos_directory) != 0 ||
+      listing.dos_directory.size() != name_start) {
+    return false;
+  }
+  *name = path.substr(name_start);
+  return posix::name_fields(name->c_str(), fields);
+}
+
+bool holds_every_spelling(const posix::Fields& fields) {
+  return memcmp(fields.c, listing.prefix.c, static_cast<size_t>(listing.prefix_length)) == 0;
+}
+
 }  // namespace
 
 namespace posix {
 
-bool listing_shows_absent(const char* dos_path) {
-  if (!listing.valid || listing.temporaries_overflow) return false;
-  const std::string path = slashed(dos_path);
-  const size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  if (directory != listing.dos_directory) return false;
+bool listing_shows_missing(const char* dos_path, std::string* host_path) {
+  std::string name;
   Fields fields;
-  if (!name_fields(path.c_str() + directory.size(), &fields) || !is_temporary(fields)) return false;
-  for (int i = 0; i < listing.temporary_count; ++i) {
-    if (memcmp(listing.temporaries[i].c, fields.c, kFieldsWidth) == 0) return false;
+  if (!in_listing(dos_path, &name, &fields)) return false;
+  if (is_temporary(fields)) {
+    if (listing.temporaries_overflow) return false;
+    for (int i = 0; i < listing.temporary_count; ++i) {
+      if (memcmp(listing.temporaries[i].c, fields.c, kFieldsWidth) == 0) return false;
+    }
+  } else {
+    if (!holds_every_spelling(fields)) return false;
+    for (const Entry& entry : listing.entries) {
+      char entry_name[kNameBytes + 1];
+      terminated(entry, entry_name);
+      Fields entry_fields;
+      if (name_fields(entry_name, &entry_fields) &&
+          memcmp(entry_fields.c, fields.c, kFieldsWidth) == 0) {
+        return false;
+      }
+    }
   }
+  *host_path = listing.dos_directory.empty() ? name : listing.host_directory + name;
   return true;
+}
+
+void note_made(const char* dos_path) {
+  std::string name;
+  Fields fields;
+  if (!in_listing(dos_path, &name, &fields)) return;
+  if (is_temporary(fields)) {
+    if (listing.temporary_count < kTemporaries) {
+      listing.temporaries[listing.temporary_count++] = fields;
+    } else {
+      listing.temporaries_overflow = true;
+    }
+  } else if (holds_every_spelling(fields)) {
+    // After the current search's matches: its order stays as it is.
+    listing.entries.push_back(held(name.c_str(), kSizeUnknown));
+  }
 }
 
 }  // namespace posix

@@ -1,14 +1,28 @@
 // What the directory search's listing tells the rest of the POSIX backend.
 #pragma once
 
+#include <string>
+
 namespace posix {
 
-// True when `dos_path` names a temporary file (extension $$$) of a directory
-// that a search of this run has read, and that read found no entry of that
-// name in any letter case. Debris is what runs that died left behind; a
-// read made earlier in this run sees all of it that there was, and what a
-// run dying after it leaves is the next run's to clear, so a sweep need not
-// look for such a name again. False whenever the read cannot tell.
-bool listing_shows_absent(const char* dos_path);
+// True when `dos_path` names an entry of a directory that a search of this
+// run has read, and that read (with the names this run has made there
+// since, see note_made) holds every spelling of the name and none of them:
+// the name is missing in every letter case. *host_path is then its host
+// path as spelled. A read holds every spelling of the temporary names
+// (extension $$$) and of the names that begin with its pattern's fixed
+// characters. False whenever the read cannot tell.
+//
+// Debris is what runs that died left behind: a read made earlier in this
+// run saw all there was, and what a run dying after it leaves is the next
+// run's to clear, so a sweep need not look for a temporary name again. A
+// new name that the read shows missing (under the filing's hold, no other
+// filing makes one) is made without a case-blind look through the
+// directory; the no-replace creation and rename still refuse it as
+// spelled.
+bool listing_shows_missing(const char* dos_path, std::string* host_path);
+
+// Tells the listing that this run has made an entry `dos_path`.
+void note_made(const char* dos_path);
 
 }  // namespace posix

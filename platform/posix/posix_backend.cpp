@@ -207,6 +207,15 @@ bool replace_beside(const std::string& written, const std::string& destination,
   return true;
 }
 
+// The host path of a name about to be made: what posix::resolve finds,
+// except that a name which this run's listing of its directory shows missing
+// is not looked for again (no case-blind read of the whole directory).
+posix::HostPath resolve_new_name(const char* path) {
+  posix::HostPath listed{std::string(), false};
+  if (posix::listing_shows_missing(path, &listed.path)) return listed;
+  return posix::resolve(path);
+}
+
 }  // namespace
 
 namespace backend {
@@ -231,7 +240,7 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
 }
 
 int create(const char* path, const char* model, platform::OpenStatus* status) {
-  const posix::HostPath host = posix::resolve(path);
+  const posix::HostPath host = resolve_new_name(path);
   // A name taken in any letter case counts as taken.
   if (host.found) {
     *status = platform::kExists;
@@ -239,7 +248,7 @@ int create(const char* path, const char* model, platform::OpenStatus* status) {
   }
   mode_t mode = kNewFileMode;
   struct stat info;
-  const posix::HostPath like = posix::resolve(model);
+  const posix::HostPath like = resolve_new_name(model);
   if (like.found && may_follow(like.path) && stat(like.path.c_str(), &info) == 0) {
     mode = info.st_mode & 0777;
   }
@@ -248,6 +257,7 @@ int create(const char* path, const char* model, platform::OpenStatus* status) {
     *status = errno == EEXIST ? platform::kExists : status_from_errno(errno);
     return -1;
   }
+  posix::note_made(path);
   *status = platform::kOpened;
   return fd;
 }
@@ -306,7 +316,7 @@ bool close(int handle) {
 
 platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
   const posix::HostPath source = posix::resolve(from);
-  const posix::HostPath target = posix::resolve(to);
+  const posix::HostPath target = resolve_new_name(to);
   platform::InstallStatus result = platform::kNotInstalled;
   std::string destination = target.path;
   if (!sync(handle) || !source.found) {
@@ -346,7 +356,10 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
   // place and reached the disk before the rename, so a failing close changes
   // nothing of it: the run must not report it unwritten.
   close(handle);
-  if (result == platform::kInstalled) sync_directory_of(destination);
+  if (result == platform::kInstalled) {
+    posix::note_made(to);
+    sync_directory_of(destination);
+  }
   return result;
 }
 
@@ -365,9 +378,10 @@ bool remove_file(const char* path) {
 
 void remove_stale_file(const char* path) {
   // A temporary name that a listing of this run found missing needs no look.
-  if (posix::listing_shows_absent(path)) return;
+  std::string missing;
+  if (posix::listing_shows_missing(path, &missing)) return;
   // A name without letters has one spelling: in a directory found as spelled
-  // the open alone tells whether it is there.
+  // one look at it tells whether it is there.
   static std::string found_as_spelled;
   const std::string spelled = posix::slashed(path);
   const size_t slash = spelled.rfind('/');
@@ -384,7 +398,8 @@ void remove_stale_file(const char* path) {
       if (host.found && host.path == directory) found_as_spelled = directory;
     }
     if (directory == found_as_spelled) {
-      remove_stale_host_file(spelled);
+      struct stat there;
+      if (lstat(spelled.c_str(), &there) == 0) remove_stale_host_file(spelled);
       return;
     }
   }
@@ -398,7 +413,7 @@ void recover_file(const char*) {
 
 bool rename_file(const char* from, const char* to) {
   const posix::HostPath source = posix::resolve(from);
-  const posix::HostPath target = posix::resolve(to);
+  const posix::HostPath target = resolve_new_name(to);
   if (!source.found) return false;
   if (target.found) {
     // Where a rename is a link and a removal, a run cut short between the
@@ -412,6 +427,7 @@ bool rename_file(const char* from, const char* to) {
   } else if (rename_no_replace(source.path, target.path) != 0) {
     return false;
   }
+  posix::note_made(to);
   sync_directory_of(target.path);
   return true;
 }
