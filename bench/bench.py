@@ -15,13 +15,14 @@ Directories (on --work, tmpfs by default):
   records-R  10 collection files, one of R records (R = 2,000, 10,000); the
              clock is frozen where /RS draws that file and its last record
 
-Both sides run under one frozen clock, the same way: libfaketime preloaded
-directly (LD_PRELOAD, FAKETIME="YYYY-MM-DD hh:mm:ss", FAKETIME_DISABLE_SHM=1,
-NO_FAKE_STAT=1), without the faketime wrapper, so that no wrapper process,
-shared memory or stat faking is in any figure. Program and floor run in
-alternating pairs (the order swapped every pair), each run spawned from here
-and timed from spawn to exit; peak memory is the run's maximum resident set
-(wait4). Figures are medians over --pairs pairs.
+Both sides run under one frozen clock, the same way: bench/freeze.c
+preloaded (LD_PRELOAD), which gives time(), gettimeofday() and the real-time
+clocks a fixed instant and does nothing else. (Not libfaketime: Debian's
+0.9.10 ignores FAKETIME_DISABLE_SHM and makes and removes a semaphore and a
+shared-memory file in every process.) Program and floor run in alternating
+pairs (the order swapped every pair), each started by bench/spawn.c, which
+times it from spawn to exit and reports its own peak resident set (wait4).
+Figures are medians over --pairs pairs.
 
 Usage: python3 bench/bench.py --exe build/kr_tints [--pairs 21] [--work /dev/shm/krbench]
 """
@@ -40,7 +41,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402  (the draw and the file layouts, as the tests model them)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 FILE_COUNTS = (1000, 10000, 50000)
 RECORD_COUNTS = (2000, 10000)
 SMALL_RECORDS = 8
@@ -134,9 +134,12 @@ class Directory:
         return out
 
 
+FREEZER = ""  # bench/freeze.c, built by build_tools
+
+
 def environment(now: str) -> Dict[str, str]:
-    return {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LC_ALL": "C", "LD_PRELOAD": FAKETIME_LIBRARY,
-            "FAKETIME": now, "FAKETIME_DISABLE_SHM": "1", "NO_FAKE_STAT": "1"}
+    return {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LC_ALL": "C", "LD_PRELOAD": FREEZER,
+            "KR_FROZEN_EPOCH": str(harness.epoch_of(now))}
 
 
 def spawn(launcher: str, argv: List[str], cwd: str, env: Dict[str, str],
@@ -206,9 +209,13 @@ def run_pairs(launcher: str, exe: str, floor: str, directory: Directory, mode: s
 
 def build_tools(work: str) -> Tuple[str, str]:
     """The floor (dynamically linked, as kr_tints is, so that the same
-    preloaded clock reaches it) and the static launcher."""
+    preloaded clock reaches it), the static launcher and the clock."""
+    global FREEZER
     floor = os.path.join(work, "floor")
     launcher = os.path.join(work, "spawn")
+    FREEZER = os.path.join(work, "freeze.so")
+    subprocess.run(["gcc", "-O2", "-shared", "-fPIC", "-o", FREEZER, os.path.join(HERE, "freeze.c")],
+                   check=True)
     subprocess.run(["gcc", "-O2", "-finput-charset=UTF-8", "-fexec-charset=CP932", "-o", floor,
                     os.path.join(HERE, "floor.c")], check=True)
     subprocess.run(["gcc", "-O2", "-static", "-o", launcher, os.path.join(HERE, "spawn.c")],
@@ -228,8 +235,6 @@ def main() -> int:
     exe = os.path.abspath(options.exe)
     work = os.path.abspath(options.work)
     os.makedirs(work, exist_ok=True)
-    if not os.path.exists(FAKETIME_LIBRARY):
-        raise SystemExit(f"{FAKETIME_LIBRARY} is missing: apt-get install libfaketime")
     floor, launcher = build_tools(work)
     devnull = os.open(os.devnull, os.O_WRONLY)
 

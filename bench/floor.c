@@ -19,7 +19,8 @@
  * - temporary files (~~~~~~nn.$$$) are held with flock while they exist, and
  *   debris is swept before a name is picked: /RS and a new /FS file take the
  *   temporary names present from the listing they make anyway (debris that
- *   appears after it is the next run's to sweep), /GS probes the 100 names;
+ *   appears after it is the next run's to sweep), /GS probes the 100 names
+ *   (one fstatat each, the cheapest look-up);
  * - a new color file is created with O_EXCL and the old file's mode, its
  *   owner and mode carried over where they differ, written in one write,
  *   synced, renamed into place, and the directory is synced;
@@ -202,7 +203,7 @@ static int side_count;
  * (keep_all) or only the first in name order to entries[0]; the names
  * matching `side_pattern` go to side_names. */
 static int list(const char* pattern, int keep_all, const char* side_pattern) {
-  static char buffer[kRead] __attribute__((aligned(8)));
+  static char buffer[32768] __attribute__((aligned(8))); /* as glibc's readdir */
   char want[11], side_want[11];
   pattern_fields(pattern, want);
   if (side_pattern != NULL) pattern_fields(side_pattern, side_want);
@@ -277,8 +278,11 @@ static void temp_name(char name[13], int number) {
   name[7] = (char)('0' + number % 10);
 }
 
-/* Removes a temporary file that no live run holds. */
+/* Removes a temporary file that no live run holds; a name that is not
+ * there costs one failed look-up (fstatat, the cheapest). */
 static void remove_stale(const char* name) {
+  struct stat there;
+  if (fstatat(dir_fd, name, &there, AT_SYMLINK_NOFOLLOW) != 0) return;
   const int fd = openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat held, named;
@@ -486,7 +490,8 @@ static void random_select(void) {
   read_piece(&r, first);
   const int current = strcmp(first, kHeader) == 0;
   const uint32_t size = (uint32_t)chosen->size;
-  const int32_t records = current ? (size < 26 ? 0 : (int32_t)((size - 26) / 227)) : (int32_t)(size / 214);
+  const int32_t records =
+      current ? (size < 26 ? 0 : (int32_t)((size - 26) / 227)) : (int32_t)(size / 214);
   const int32_t j = draw(records);
   const long skip = current ? 18L * j + 2 : 17L * j;
   char data_name[kLine];
@@ -578,7 +583,8 @@ static void read_divine_set(char lines[18][kLine]) {
     for (int v = 0; v < values; ++v) {
       const int range = i < 15 ? 16 : 8;
       const int value = (p[0] == ' ' ? 0 : (p[0] - '0') * 10) + (p[1] - '0');
-      if ((p[0] != ' ' && (p[0] < '1' || p[0] > '9')) || p[1] < '0' || p[1] > '9' || value >= range) {
+      if ((p[0] != ' ' && (p[0] < '1' || p[0] > '9')) || p[1] < '0' || p[1] > '9' ||
+          value >= range) {
         fail();
       }
       p += 2;
@@ -614,6 +620,7 @@ static void filing(void) {
     name[7] = (char)('0' + taken);
     memcpy(name + 8, ".DAT", 5);
   }
+  sweep(1); /* every filing clears debris, from the same listing */
   char lines[18][kLine];
   read_divine_set(lines);
 
@@ -635,7 +642,6 @@ static void filing(void) {
     const int32_t before_size = entries[0].size;
     count = before_size < 26 ? 1 : (before_size - 26) / 227 + 1;
   } else {
-    sweep(1);
     char temp[13];
     struct stat mine;
     const int fd = create_temp(temp, 0666, &mine);

@@ -4,13 +4,14 @@
 // One read of a directory serves every later search of it while it stays
 // unchanged (random-select mode counts, then walks to the file it drew;
 // filing looks for a pending file, then counts the day's names). The read
-// keeps the entries that a search could list: regular files, links and
-// entries of unknown type (as each entry's own type says, so nothing else
-// is stat-ed), whose 8.3 name (checked once, by table) begins with the fixed
-// first characters of the pattern. A search stats its matches once each:
-// the listing leaves out a regular file whose size does not fit a signed
-// 32-bit count, and only a stat tells a file's size. The matches move to the
-// front and are put in order.
+// keeps the entries whose 8.3 name (checked once, by table) begins with the
+// fixed first characters of the pattern, with the type each entry gives:
+// only regular files, links and entries of unknown type may be listed, and
+// nothing else is stat-ed. A search stats its matches once each: the
+// listing leaves out a regular file whose size does not fit a signed 32-bit
+// count, and only a stat tells a file's size. The matches move to the front
+// and are put in order. The read also tells the rest of the backend which
+// names it saw (directory.h).
 #include "platform/posix/directory.h"
 
 #include <dirent.h>
@@ -135,12 +136,10 @@ bool is_temporary(const posix::Fields& fields) {
   return fields.c[8] == '$' && fields.c[9] == '$' && fields.c[10] == '$';
 }
 
-// The size under which the entry is listed, or kNotListed: a regular file
-// (links followed) of less than 2 GiB. Relative to `dir_fd` while the
+// The size under which the entry `name` is listed, or kNotListed: a regular
+// file (links followed) of less than 2 GiB. Relative to `dir_fd` while the
 // directory is open, else by its path.
-int32_t listed_size(int dir_fd, const Entry& entry) {
-  char name[kNameBytes + 1];
-  terminated(entry, name);
+int32_t listed_size(int dir_fd, const char* name) {
   struct stat info;
   const int found = dir_fd >= 0 ? fstatat(dir_fd, name, &info, 0)
                                 : stat((listing.host_directory + "/" + name).c_str(), &info);
@@ -148,9 +147,18 @@ int32_t listed_size(int dir_fd, const Entry& entry) {
   return static_cast<int32_t>(info.st_size);
 }
 
-// Makes `pattern` the listing's search: its matches, stat-ed where not yet,
-// to the front, in order.
-void search(const posix::Fields& pattern, int dir_fd) {
+// Puts entries[0, matches) in order and makes them the listing's search.
+void order(const posix::Fields& pattern, size_t matches) {
+  std::vector<Entry>& entries = listing.entries;
+  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(matches), listed_before);
+  listing.searched = true;
+  listing.pattern = pattern;
+  listing.matches = matches;
+}
+
+// Makes `pattern` the search of a listing already read: its matches,
+// stat-ed where not yet, to the front, in order.
+void search(const posix::Fields& pattern) {
   std::vector<Entry>& entries = listing.entries;
   size_t matches = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -158,14 +166,11 @@ void search(const posix::Fields& pattern, int dir_fd) {
     terminated(entries[i], name);
     posix::Fields fields;
     if (!posix::name_fields(name, &fields) || !posix::fields_match(pattern, fields)) continue;
-    if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(dir_fd, entries[i]);
+    if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(-1, name);
     if (entries[i].size == kNotListed) continue;
     std::swap(entries[matches++], entries[i]);
   }
-  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(matches), listed_before);
-  listing.searched = true;
-  listing.pattern = pattern;
-  listing.matches = matches;
+  order(pattern, matches);
 }
 
 // Reads the directory, keeping the entries whose fields begin with the
@@ -183,6 +188,7 @@ platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint)
   entries.reserve(std::min(hint, kMostReserved));
   listing.temporary_count = 0;
   listing.temporaries_overflow = false;
+  std::vector<Entry> others;  // held, but not listed by this search
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);
@@ -198,20 +204,29 @@ platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint)
     }
     if (memcmp(fields.c, pattern.c, static_cast<size_t>(prefix_length)) != 0) continue;
     // Entries of other types are never listed; they are kept all the same,
-    // to tell which names are taken.
+    // to tell which names are taken. This search's matches are stat-ed now.
     const unsigned char type = entry->d_type;
     const bool may_list = type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
-    entries.push_back(held(entry->d_name, may_list ? kSizeUnknown : kNotListed));
+    if (may_list && posix::fields_match(pattern, fields)) {
+      const int32_t size = listed_size(dirfd(dir), entry->d_name);
+      if (size != kNotListed) {
+        entries.push_back(held(entry->d_name, size));
+        continue;
+      }
+    }
+    others.push_back(held(entry->d_name, may_list ? kSizeUnknown : kNotListed));
   }
-  if (errno != 0) {
-    closedir(dir);
+  const bool complete = errno == 0;
+  closedir(dir);
+  if (!complete) {
     entries.clear();
     return platform::kUnreadable;
   }
   listing.prefix = pattern;
   listing.prefix_length = prefix_length;
-  search(pattern, dirfd(dir));
-  closedir(dir);
+  const size_t matches = entries.size();
+  entries.insert(entries.end(), others.begin(), others.end());
+  order(pattern, matches);
   listing.valid = true;
   return platform::kFound;
 }
@@ -331,7 +346,7 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
       unchanged && fixed_length(wanted) >= listing.prefix_length &&
       memcmp(wanted.c, listing.prefix.c, static_cast<size_t>(listing.prefix_length)) == 0;
   if (held) {
-    if (memcmp(wanted.c, listing.pattern.c, posix::kFieldsWidth) != 0) search(wanted, -1);
+    if (memcmp(wanted.c, listing.pattern.c, posix::kFieldsWidth) != 0) search(wanted);
   } else {
     forget_listing();
     listing.dos_directory = directory;
