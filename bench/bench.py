@@ -22,7 +22,11 @@ clocks a fixed instant and does nothing else. (Not libfaketime: Debian's
 shared-memory file in every process.) Program and floor run in alternating
 pairs (the order swapped every pair), each started by bench/spawn.c, which
 times it from spawn to exit and reports its own peak resident set (wait4).
-Figures are medians over --pairs pairs.
+Figures are medians over --pairs pairs. A first row times start-up alone
+(kr_tints /XN0, which ends at its first check, against the floor ending at
+once). /RS of files-N also runs the floor without the stats that leave out
+files of 2 GiB or more ("unsized", not a floor: it cannot keep that rule),
+to show what the rule costs.
 
 Usage: python3 bench/bench.py --exe build/kr_tints [--pairs 21] [--work /dev/shm/krbench]
 """
@@ -156,45 +160,47 @@ def mode_argv(exe: str, mode: str) -> List[str]:
     return [exe, mode.split()[0], "COLOR"]
 
 
-def check_same(launcher: str, exe: str, floor: str, directory: Directory, mode: str) -> None:
-    """Program and floor must print the same report and leave the same files."""
-    results = []
-    for side in (exe, floor):
+def check_same(launcher: str, sides: Dict[str, List[str]], directory: Directory,
+               mode: str) -> None:
+    """Every side must print the same report and leave the same files."""
+    results = {}
+    for side, argv in sides.items():
         directory.restore(mode)
         out = os.path.join(directory.root, "report.out")
         with open(out, "wb") as f:
-            _, _, status = spawn(launcher, mode_argv(side, mode), directory.root,
-                                 environment(directory.now), f.fileno())
+            _, _, status = spawn(launcher, argv, directory.root, environment(directory.now),
+                                 f.fileno())
         with open(out, "rb") as f:
             report = f.read()
         os.remove(out)
-        results.append((status, report, directory.snapshot()))
-    if results[0] != results[1]:
-        raise SystemExit(f"{directory.root} {mode}: program and floor differ:\n"
-                         f"  program {results[0][0]} {results[0][1]!r}\n"
-                         f"  floor   {results[1][0]} {results[1][1]!r}")
-    if results[0][0] != 0:
-        raise SystemExit(f"{directory.root} {mode}: exit status {results[0][0]}")
+        results[side] = (status, report, directory.snapshot())
+    program = results["program"]
+    for side, result in results.items():
+        if result != program:
+            raise SystemExit(f"{directory.root} {mode}: program and {side} differ:\n"
+                             f"  program {program[0]} {program[1]!r}\n"
+                             f"  {side} {result[0]} {result[1]!r}")
+    if program[0] != 0:
+        raise SystemExit(f"{directory.root} {mode}: exit status {program[0]}")
     if directory.big_records is not None:
         last = f"BIG {directory.big_records - 1:05d}".encode()
-        if directory.name(directory.big_index).encode() not in results[0][1] or \
-                last not in results[0][1]:
+        if directory.name(directory.big_index).encode() not in program[1] or last not in program[1]:
             raise SystemExit(f"{directory.root}: /RS did not draw the big file's last record")
 
 
-def run_pairs(launcher: str, exe: str, floor: str, directory: Directory, mode: str, pairs: int,
-              devnull: int) -> Dict[str, float]:
-    sides = {"program": exe, "floor": floor}
-    times: Dict[str, List[int]] = {"program": [], "floor": []}
-    peaks: Dict[str, List[int]] = {"program": [], "floor": []}
+def run_pairs(launcher: str, sides: Dict[str, List[str]], directory: Directory, mode: str,
+              pairs: int, devnull: int, expect_status: int = 0) -> Dict[str, float]:
+    """Medians of `pairs` rounds of every side in turn, the order reversed
+    every round."""
+    times: Dict[str, List[int]] = {side: [] for side in sides}
+    peaks: Dict[str, List[int]] = {side: [] for side in sides}
     env = environment(directory.now)
-    for attempt in range(pairs + 1):  # the first pair warms up
-        order = ("program", "floor") if attempt % 2 == 0 else ("floor", "program")
-        for side in order:
+    names = list(sides)
+    for attempt in range(pairs + 1):  # the first round warms up
+        for side in (names if attempt % 2 == 0 else names[::-1]):
             directory.restore(mode)
-            wall, peak, status = spawn(launcher, mode_argv(sides[side], mode), directory.root, env,
-                                       devnull)
-            if status != 0:
+            wall, peak, status = spawn(launcher, sides[side], directory.root, env, devnull)
+            if status != expect_status:
                 raise SystemExit(f"{side} {mode} failed in {directory.root}")
             if attempt > 0:
                 times[side].append(wall)
@@ -247,16 +253,27 @@ def main() -> int:
     print(f"medians of {options.pairs} alternating pairs; ms from spawn to exit, peak KiB")
     print(f"{'directory':<16}{'mode':<9}{'program':>10}{'floor':>10}{'ratio':>7}"
           f"{'program':>10}{'floor':>9}{'extra':>8}")
+    def show(label: str, mode: str, r: Dict[str, float]) -> None:
+        print(f"{label:<16}{mode:<9}{r['program_ms']:8.2f}ms{r['floor_ms']:8.2f}ms"
+              f"{r['ratio']:7.2f}{r['program_kib']:7.0f}KiB{r['floor_kib']:6.0f}KiB"
+              f"{r['program_kib'] - r['floor_kib']:+7.0f}", flush=True)
+
+    if not options.only and plan:
+        # Start-up alone: kr_tints ends at its first check, the floor at once.
+        first = plan[0][0]
+        first.build()
+        show("start-up", "", run_pairs(launcher, {"program": [exe, "/XN0"], "floor": [floor]},
+                                       first, "/RS", options.pairs, devnull, expect_status=1))
     for directory, modes in plan:
         directory.build()
         for mode in modes:
-            check_same(launcher, exe, floor, directory, mode)
-            r = run_pairs(launcher, exe, floor, directory, mode, options.pairs, devnull)
+            sides = {"program": mode_argv(exe, mode), "floor": mode_argv(floor, mode)}
+            if mode == "/RS" and directory.big_records is None:
+                sides["unsized"] = mode_argv(floor, mode) + ["unsized"]
+            check_same(launcher, sides, directory, mode)
+            r = run_pairs(launcher, sides, directory, mode, options.pairs, devnull)
             rows.append((directory, mode, r))
-            label = os.path.basename(directory.root)
-            print(f"{label:<16}{mode:<9}{r['program_ms']:8.2f}ms{r['floor_ms']:8.2f}ms"
-                  f"{r['ratio']:7.2f}{r['program_kib']:7.0f}KiB{r['floor_kib']:6.0f}KiB"
-                  f"{r['program_kib'] - r['floor_kib']:+7.0f}", flush=True)
+            show(os.path.basename(directory.root), mode, r)
         if not options.keep:
             shutil.rmtree(directory.root)
 
@@ -292,6 +309,12 @@ def main() -> int:
     extra = max((r["program_kib"] - r["floor_kib"], os.path.basename(d.root), m) for d, m, r in rows)
     print(f"  peak memory at most the floor's + {GOAL_PEAK_KIB} KiB: worst +{extra[0]:.0f} KiB "
           f"({extra[2]}, {extra[1]}) - {'met' if extra[0] <= GOAL_PEAK_KIB else 'missed'}")
+    unsized = [(d, r) for d, m, r in rows if "unsized_ms" in r]
+    print("\nWhat the 2 GiB rule's stats cost (/RS by the floor without them; not a floor):")
+    print("  " + ", ".join(f"{d.files:,} files {r['unsized_ms']:.2f} ms" for d, r in unsized))
+    for (a, ra), (b, rb) in zip(unsized, unsized[1:]):
+        print(f"  per file, {a.files:,} to {b.files:,} files: "
+              f"{(rb['unsized_ms'] - ra['unsized_ms']) / (b.files - a.files) * 1e3:.3f} us")
     frozen = sorted({(os.path.basename(d.root), d.now) for d, _, _ in rows})
     print("\nfrozen clock: " + ", ".join(f"{label} {now}" for label, now in frozen))
     return 0

@@ -3,7 +3,7 @@
  * directory streams, no heap), so that bench/bench.py can set the program's
  * time and memory beside it.
  *
- *   floor /RS DIR   floor /GS DIR   floor /FS DIR
+ *   floor /RS DIR   floor /GS DIR   floor /FS DIR   (floor /RS DIR unsized)
  *
  * It runs in the same current directory and under the same frozen clock as
  * the program, writes the same report to standard output and leaves the
@@ -182,10 +182,16 @@ static int is_temp_name(const char* name) {
          name[7] <= '9' && strcmp(name + 8, ".$$$") == 0;
 }
 
+/* With "unsized" (not a floor, for comparison only): regular files are
+ * listed without a stat, whatever their size; the drawn one's size comes
+ * from its open file. That listing cannot leave out files of 2 GiB. */
+static int unsized;
+
 /* The size of a matching entry when it is listed (a regular file, links
  * followed, of less than 2 GiB), else -1. */
 static int32_t listed_size(const char* name, unsigned type) {
   if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return -1;
+  if (unsized && type == DT_REG) return 0;
   struct stat info;
   if (fstatat(dir_fd, name, &info, 0) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
     return -1;
@@ -486,6 +492,9 @@ static void random_select(void) {
   static struct reader r;
   r.fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
   if (r.fd < 0) fail();
+  struct stat opened;
+  if (unsized && (fstat(r.fd, &opened) != 0 || opened.st_size > INT32_MAX)) fail();
+  if (unsized) entries[k].size = (int32_t)opened.st_size;
   char first[kLine];
   read_piece(&r, first);
   const int current = strcmp(first, kHeader) == 0;
@@ -678,7 +687,8 @@ static void filing(void) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) fail();
+  if (argc == 4 && strcmp(argv[3], "unsized") == 0) unsized = 1;
+  if (argc != 3 && !unsized) fail();
   init_names();
   open_directory(argv[2]);
   if (strcmp(argv[1], "/RS") == 0) {
