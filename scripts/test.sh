@@ -9,6 +9,7 @@ jobs=$(nproc)
 
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build" -j "$jobs"
+"$top/scripts/clear-stale-faketime.sh"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -16,4 +17,5 @@ cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKR_BUILD_DOS
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build "$top/build-sanitize" -j "$jobs"
 # faketime and the fault-injection shim are preloaded ahead of the ASan runtime.
+"$top/scripts/clear-stale-faketime.sh"
 ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
