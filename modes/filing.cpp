@@ -127,8 +127,9 @@ void rename_to_collection() {
 void run_filing_mode() {
   // Other filings in this directory wait until this run has ended.
   if (!platform::hold_directory(state.path)) fail(kDirectoryBusy);
-  clear_debris();
   const bool existing = choose_pending_file();
+  // After the search, whose read of the directory already saw any debris.
+  clear_debris();
   static ColorFileLines lines;  // kept off the small DOS stack
   if (!read_color_file(state.color_file_path, &lines)) fail(kCannotOpenColorFile);
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
