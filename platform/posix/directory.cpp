@@ -327,8 +327,9 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
       slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string host_directory = ".";
   if (!directory.empty()) {
-    const posix::HostPath host = posix::resolve(directory.c_str());
-    host_directory = host.found ? host.path : std::string();
+    // Where the directory was not found, its stat tells why: missing, or
+    // behind a directory that may not be searched.
+    host_directory = posix::resolve(directory.c_str()).path;
   }
   struct stat info;
   if (host_directory.empty() || stat(host_directory.c_str(), &info) != 0) {

@@ -178,4 +178,11 @@ SCENARIOS = [
     refused("safety: an unreadable color directory, /FS with nothing pending", ["/FS", "COLOR"],
             {COLOR: GENERATED}, error(13), modes={"COLOR": 0}, unprivileged=True,
             posix_only=HOST_BITS),
+    # Behind a directory that may not be searched, it is not a missing one.
+    refused("safety: a color directory behind an unsearchable one, /RS", ["/RS", "KAIRO/COLOR"],
+            {"KAIRO/COLOR/SPRING.COL": SPRING}, error(13), modes={"KAIRO": 0o600},
+            unprivileged=True, posix_only=HOST_BITS),
+    refused("safety: a color directory behind an unsearchable one, /FS", ["/FS", "KAIRO/COLOR"],
+            {"KAIRO/COLOR/KR_COLOR.DAT": GENERATED}, error(13), modes={"KAIRO": 0o600},
+            unprivileged=True, posix_only=HOST_BITS),
 ]
