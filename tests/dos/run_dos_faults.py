@@ -48,10 +48,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
 
 import dos_target  # noqa: E402
 import dosbox_session  # noqa: E402
 import harness  # noqa: E402
+from fault_scenarios import SCENARIOS, Scenario  # noqa: E402,F401
 
 NOW = "2026-03-14 14:05:07"
 TOOLS = ("FAKECLK.COM", "FAILCALL.COM", "SETCLK.EXE", "SETFAIL.EXE", "SVCTEST.EXE")
@@ -61,61 +63,11 @@ TEMP_NAME = re.compile(r"^~~~~~~\d\d\.\$\$\$$")
 DENIED_STATUS_KILLED = 2
 
 
-def example(name: str) -> bytes:
-    with open(os.path.join(ROOT, "examples", name), "rb") as f:
-        return f.read()
-
-
-FILED = example("COLOR/GD0314_0.COL")
-DIVINE = example("COLOR/KR_COLOR.DAT")
-SUMMER = example("COLOR/SUMMER.COL")
-OLDSTYLE = example("COLOR/OLDSTYLE.COL")
-KR_DATA = example("KR_DATA.DAT")
-OLD_COLOR = SUMMER[28:28 + 175] + b"SUMMER.COL\r\n"  # a color set from random-select
-
-
 UNREADABLE = harness.sjis("カラーディレクトリを読めませんでした。\n")
 
 
 def message(code: int, *names: str) -> bytes:
     return UNREADABLE if code == 13 else harness.error(code, *names)
-
-
-def pending(records: int) -> bytes:
-    return FILED[:28 + 227 * records]
-
-
-@dataclasses.dataclass
-class Scenario:
-    name: str
-    args: List[str]
-    files: Dict[str, bytes]
-    writes: str                       # the file whose failed write error 11 names
-    collection: Optional[str] = None  # the .COL name a full pending file gets
-
-    @property
-    def filing(self) -> bool:
-        return self.args[0] == "/FS"
-
-
-SCENARIOS = [
-    Scenario("random-select", ["/RS", "COLOR"],
-             {"COLOR/SUMMER.COL": SUMMER, "COLOR/OLDSTYLE.COL": OLDSTYLE,
-              "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
-    Scenario("random-select through KR_DATA.DAT", ["/RS"],
-             {"KR_DATA.DAT": KR_DATA, "COLOR/SUMMER.COL": SUMMER,
-              "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
-    Scenario("divine-will", ["/GS", "COLOR"], {"COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
-    Scenario("divine-will, no color file yet", ["/GS", "COLOR"],
-             {"COLOR/SUMMER.COL": SUMMER}, "KR_COLOR.DAT"),
-    Scenario("filing into an existing pending file", ["/FS", "COLOR"],
-             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(3)}, "GD0313_0.DAT"),
-    Scenario("filing that starts a new pending file", ["/FS", "COLOR"],
-             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0314_0.COL": FILED}, "GD0314_1.DAT"),
-    Scenario("filing the eighth record, then the rename", ["/FS", "COLOR"],
-             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(7)}, "GD0313_0.DAT",
-             collection="GD0313_0.COL"),
-]
 
 
 @dataclasses.dataclass

@@ -44,9 +44,12 @@ import threading
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Tuple
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fault_scenarios import (DIVINE, FILED, KR_DATA, OLD_COLOR, OLDSTYLE, SCENARIOS,  # noqa: E402,F401
+                             SUMMER, Scenario, pending)
+
 NOW = "2026-03-14 14:05:07"  # faketime's absolute form: the clock stands still
 ERRNOS = ["ENOSPC", "EIO", "EACCES", "EFBIG"]
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 MESSAGES = {
     2: "KR_DATA.DAT が見つかりません。\n",
@@ -62,56 +65,10 @@ MESSAGES = {
 RENAME_REPORT = "\n  神の思し召しファイルをリネームしました。".encode("cp932")
 
 
-def example(name: str) -> bytes:
-    with open(os.path.join(EXAMPLES, name), "rb") as f:
-        return f.read()
-
-
 def message(code: int, *names: str) -> bytes:
     return MESSAGES[code].format(*names).encode("cp932")
 
 
-# Small real files: the example color directory's collection files and its
-# divine-will KR_COLOR.DAT; pending files cut from the eight-record file.
-FILED = example("COLOR/GD0314_0.COL")
-DIVINE = example("COLOR/KR_COLOR.DAT")
-SUMMER = example("COLOR/SUMMER.COL")
-OLDSTYLE = example("COLOR/OLDSTYLE.COL")
-KR_DATA = example("KR_DATA.DAT")
-OLD_COLOR = SUMMER[28:28 + 175] + b"SUMMER.COL\r\n"  # a color set from random-select
-
-
-def pending(records: int) -> bytes:
-    return FILED[:28 + 227 * records]
-
-
-@dataclass
-class Scenario:
-    name: str
-    args: List[str]
-    files: Dict[str, bytes]
-    writes: str  # the file whose failed write error 11 names
-    collection: Optional[str] = None  # the .COL name a full pending file gets
-
-
-SCENARIOS = [
-    Scenario("random-select", ["/RS", "COLOR"],
-             {"COLOR/SUMMER.COL": SUMMER, "COLOR/OLDSTYLE.COL": OLDSTYLE,
-              "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
-    Scenario("random-select through KR_DATA.DAT", ["/RS"],
-             {"KR_DATA.DAT": KR_DATA, "COLOR/SUMMER.COL": SUMMER,
-              "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
-    Scenario("divine-will", ["/GS", "COLOR"], {"COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
-    Scenario("divine-will, no color file yet", ["/GS", "COLOR"],
-             {"COLOR/SUMMER.COL": SUMMER}, "KR_COLOR.DAT"),
-    Scenario("filing into an existing pending file", ["/FS", "COLOR"],
-             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(3)}, "GD0313_0.DAT"),
-    Scenario("filing that starts a new pending file", ["/FS", "COLOR"],
-             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0314_0.COL": FILED}, "GD0314_1.DAT"),
-    Scenario("filing the eighth record, then the rename", ["/FS", "COLOR"],
-             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(7)}, "GD0313_0.DAT",
-             collection="GD0313_0.COL"),
-]
 
 
 @dataclass

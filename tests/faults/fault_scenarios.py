@@ -1,0 +1,62 @@
+"""The runs that the fault tables break, on POSIX (run_faults.py, the kill
+table) and in DOSBox (tests/dos/run_dos_faults.py): small real files from
+the example color directory, and for each run the file whose failed write
+its error names."""
+
+import os
+from dataclasses import dataclass
+from typing import Dict, List, Optional
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+
+def example(name: str) -> bytes:
+    with open(os.path.join(EXAMPLES, name), "rb") as f:
+        return f.read()
+
+
+# The example color directory's collection files and its divine-will
+# KR_COLOR.DAT; pending files cut from the eight-record file.
+FILED = example("COLOR/GD0314_0.COL")
+DIVINE = example("COLOR/KR_COLOR.DAT")
+SUMMER = example("COLOR/SUMMER.COL")
+OLDSTYLE = example("COLOR/OLDSTYLE.COL")
+KR_DATA = example("KR_DATA.DAT")
+OLD_COLOR = SUMMER[28:28 + 175] + b"SUMMER.COL\r\n"  # a color set from random-select
+
+
+def pending(records: int) -> bytes:
+    return FILED[:28 + 227 * records]
+
+
+@dataclass
+class Scenario:
+    name: str
+    args: List[str]
+    files: Dict[str, bytes]
+    writes: str  # the file whose failed write error 11 names
+    collection: Optional[str] = None  # the .COL name a full pending file gets
+
+    @property
+    def filing(self) -> bool:
+        return self.args[0] == "/FS"
+
+
+SCENARIOS = [
+    Scenario("random-select", ["/RS", "COLOR"],
+             {"COLOR/SUMMER.COL": SUMMER, "COLOR/OLDSTYLE.COL": OLDSTYLE,
+              "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
+    Scenario("random-select through KR_DATA.DAT", ["/RS"],
+             {"KR_DATA.DAT": KR_DATA, "COLOR/SUMMER.COL": SUMMER,
+              "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
+    Scenario("divine-will", ["/GS", "COLOR"], {"COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT"),
+    Scenario("divine-will, no color file yet", ["/GS", "COLOR"],
+             {"COLOR/SUMMER.COL": SUMMER}, "KR_COLOR.DAT"),
+    Scenario("filing into an existing pending file", ["/FS", "COLOR"],
+             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(3)}, "GD0313_0.DAT"),
+    Scenario("filing that starts a new pending file", ["/FS", "COLOR"],
+             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0314_0.COL": FILED}, "GD0314_1.DAT"),
+    Scenario("filing the eighth record, then the rename", ["/FS", "COLOR"],
+             {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(7)}, "GD0313_0.DAT",
+             collection="GD0313_0.COL"),
+]
