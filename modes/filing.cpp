@@ -1,14 +1,15 @@
 // Filing mode: appends the divine-will color set of the color file to the
 // pending collection file GDmmdd_k.DAT, and makes that a .COL file once it
 // holds eight records.
+#include "colordata/collection.h"
+#include "colordata/color_file.h"
+#include "colordata/temp_file.h"
 #include "common/console.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "common/texts.h"
-#include "colordata/collection.h"
-#include "colordata/color_file.h"
-#include "colordata/temp_file.h"
 #include "modes/modes.h"
+#include "modes/search.h"
 #include "platform/platform.h"
 
 namespace {
@@ -31,9 +32,10 @@ void name_new_pending_file() {
   append_text(pattern, "*.*");
   int taken = 0;
   platform::FindRecord found;
-  platform::SearchStatus status = platform::find_first(pattern, &found);
-  for (; status == platform::kFound; status = platform::find_next(&found)) ++taken;
-  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
+  for (bool more = search_found(platform::find_first(pattern, &found)); more;
+       more = search_found(platform::find_next(&found))) {
+    ++taken;
+  }
   if (taken >= kNamesPerDay) {
     append_text(state.source_name, "n.COL");
     fail(kNoMorePendingNames);
@@ -50,9 +52,7 @@ bool choose_pending_file() {
   copy_text(pattern, state.path);
   append_text(pattern, "GD????_?.DAT");
   platform::FindRecord found;
-  const platform::SearchStatus status = platform::find_first(pattern, &found);
-  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
-  const bool existing = status == platform::kFound;
+  const bool existing = search_found(platform::find_first(pattern, &found));
   if (existing) {
     copy_text(state.source_name, found.name);
   } else {

@@ -1,44 +1,33 @@
 // Random-select mode: copies a random record of a random *.COL file of the
 // color directory into the color file.
+#include "colordata/collection.h"
+#include "colordata/color_file.h"
 #include "common/console.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "common/texts.h"
-#include "colordata/collection.h"
-#include "colordata/color_file.h"
 #include "modes/modes.h"
 #include "modes/random_draw.h"
+#include "modes/search.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr char kFixedPaletteLine[] = "12,12,12\n";  // headerless records lack line 15
 
-// A search's answer when it must find a file: no file is error 3, an
-// unreadable directory error 13.
-void require_found(platform::SearchStatus status) {
-  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
-  if (status != platform::kFound) fail(kNoCollectionFile);
-}
-
 // Counts the collection files, draws one and leaves its search record in
 // `found`. The directory is listed twice rather than held in a table, so any
 // number of files can be drawn.
 void draw_collection_file(const char* pattern, platform::FindRecord* found) {
-  require_found(platform::find_first(pattern, found));
+  if (!search_found(platform::find_first(pattern, found))) fail(kNoCollectionFile);
   int32_t count = 1;
-  platform::SearchStatus status;
-  while ((status = platform::find_next(found)) == platform::kFound) ++count;
-  if (status == platform::kUnreadable) fail(kUnreadableDirectory);
+  while (search_found(platform::find_next(found))) ++count;
 
   seed_from_clock();
   const int32_t index = scaled_draw(count);
-  require_found(platform::find_first(pattern, found));
+  if (!search_found(platform::find_first(pattern, found))) fail(kNoCollectionFile);
   // Should files vanish between the listings, the last one still listed serves.
-  for (int32_t i = 0; i < index; ++i) {
-    status = platform::find_next(found);
-    if (status == platform::kUnreadable) fail(kUnreadableDirectory);
-    if (status != platform::kFound) break;
+  for (int32_t i = 0; i < index && search_found(platform::find_next(found)); ++i) {
   }
 }
 
