@@ -18,6 +18,19 @@ bool read_whole_line(int file, char (&line)[kLineSize]) {
   return platform::read_line(file, line, kLineSize) && ends_with_line_end(line);
 }
 
+// Reads the palette lines (15, or 14 in the headerless layout) and the
+// attribute line that follow a record's data name line; false when any of
+// them is missing or lacks its line end. Every line is read, so that what
+// follows the record starts where it should.
+bool read_record_body(int file, Layout layout, ColorRecord* record) {
+  record->palette_count = layout == Layout::kCurrent ? kPaletteLines : kPaletteLines - 1;
+  bool whole = true;
+  for (int i = 0; i < record->palette_count; ++i) {
+    if (!read_whole_line(file, record->palette[i])) whole = false;
+  }
+  return read_whole_line(file, record->attribute) && whole;
+}
+
 }  // namespace
 
 Layout layout_of(const char* first_line) {
@@ -51,12 +64,8 @@ bool read_record(int file, const char* first_line, Layout layout, int32_t index,
                    !platform::read_line(file, record->data_name, kLineSize))) {
     return false;
   }
-  bool whole = ends_with_line_end(record->data_name);
-  record->palette_count = layout == Layout::kCurrent ? kPaletteLines : kPaletteLines - 1;
-  for (int i = 0; whole && i < record->palette_count; ++i) {
-    whole = read_whole_line(file, record->palette[i]);
-  }
-  return whole && read_whole_line(file, record->attribute);
+  const bool named = ends_with_line_end(record->data_name);
+  return read_record_body(file, layout, record) && named;
 }
 
 void begin_records(RecordSequence* records, int file, const char* first_line) {
@@ -78,13 +87,8 @@ bool read_next_record(RecordSequence* records, ColorRecord* record) {
   } else {
     platform::read_line(file, record->data_name, kLineSize);
   }
-  bool whole = ends_with_line_end(record->data_name);
-  record->palette_count = current ? kPaletteLines : kPaletteLines - 1;
-  for (int i = 0; i < record->palette_count; ++i) {
-    // Every line is read, so that the next record starts where it should.
-    if (!read_whole_line(file, record->palette[i])) whole = false;
-  }
-  if (!read_whole_line(file, record->attribute)) whole = false;
+  const bool named = ends_with_line_end(record->data_name);
+  const bool whole = read_record_body(file, records->layout, record) && named;
   platform::read_line(file, separator, kLineSize);
   ++records->records_read;
   return whole;
