@@ -53,7 +53,11 @@ int free_slot() {
   return -1;
 }
 
-void take_slot(int number, int handle, bool writing, bool text) {
+// Puts a file the backend has just opened (or failed to open, handle < 0
+// with `status` saying why) into the free slot `number`.
+OpenStatus take_slot(int number, int handle, OpenStatus status, bool writing, bool text,
+                     int* file) {
+  if (handle < 0) return status == kOpened ? kRefused : status;
   Slot* slot = &slots[number];
   slot->open = true;
   slot->writing = writing;
@@ -64,6 +68,8 @@ void take_slot(int number, int handle, bool writing, bool text) {
   slot->read_pos = 0;
   slot->read_len = 0;
   slot->write_len = 0;
+  *file = number;
+  return kOpened;
 }
 
 // Hands the buffered bytes to the backend; a failure sticks to the slot.
@@ -150,10 +156,7 @@ OpenStatus open_file(const char* path, OpenMode mode, int* file) {
   if (number < 0) return kRefused;
   OpenStatus status = kRefused;
   const int handle = backend::open(path, mode, &status);
-  if (handle < 0) return status == kOpened ? kRefused : status;
-  take_slot(number, handle, mode == kAppendText, mode != kReadBinary);
-  *file = number;
-  return kOpened;
+  return take_slot(number, handle, status, mode == kAppendText, mode != kReadBinary, file);
 }
 
 OpenStatus create_file(const char* path, const char* model, int* file) {
@@ -162,10 +165,7 @@ OpenStatus create_file(const char* path, const char* model, int* file) {
   if (number < 0) return kRefused;
   OpenStatus status = kRefused;
   const int handle = backend::create(path, model, &status);
-  if (handle < 0) return status == kOpened ? kRefused : status;
-  take_slot(number, handle, true, true);
-  *file = number;
-  return kOpened;
+  return take_slot(number, handle, status, true, true, file);
 }
 
 bool read_line(int file, char* buffer, int limit) {
