@@ -14,13 +14,6 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool has_ascii_letter(const std::string& name) {
-  for (char c : name) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
-}
-
 // The entry of `directory` that equals `name` but for ASCII letter case; of
 // several, the first in byte order. Empty when there is none.
 std::string find_ignoring_case(const std::string& directory, const std::string& name) {
@@ -38,6 +31,13 @@ std::string find_ignoring_case(const std::string& directory, const std::string& 
 }
 
 }  // namespace
+
+bool has_ascii_letter(const std::string& name) {
+  for (char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
 
 std::string slashed(const char* dos_path) {
   std::string path(dos_path);

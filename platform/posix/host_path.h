@@ -14,6 +14,10 @@ struct HostPath {
 // Turns every backslash into '/'; nothing else is rewritten.
 std::string slashed(const char* dos_path);
 
+// True when `name` holds an ASCII letter: a name without one has a single
+// spelling, so no case-blind look is needed for it.
+bool has_ascii_letter(const std::string& name);
+
 // True when the ASCII-uppercased forms of `a` and `b` are equal.
 bool same_name_ignoring_case(const char* a, const char* b);
 

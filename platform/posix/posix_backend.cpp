@@ -162,6 +162,14 @@ int create_held_file(const std::string& path, mode_t mode) {
   return fd;
 }
 
+// What the user set up for the file being replaced carries over to `fd`:
+// owner and group where this run may set them, then the permission bits
+// (which a change of owner could clear).
+bool take_over_settings(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 bool copy_bytes(int from, int to) {
   char buffer[8192];
   for (;;) {
@@ -194,10 +202,7 @@ bool replace_beside(const std::string& written, const std::string& destination,
   const int source = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
   bool done = source >= 0 && copy_bytes(source, fd) && backend::sync(fd);
   if (source >= 0) ::close(source);
-  if (done) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    done = fchmod(fd, old.st_mode & 07777) == 0 && rename(temp.c_str(), destination.c_str()) == 0;
-  }
+  done = done && take_over_settings(fd, old) && rename(temp.c_str(), destination.c_str()) == 0;
   if (!done) unlink(temp.c_str());
   ::close(fd);
   if (!done) return false;
@@ -333,15 +338,7 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
     struct stat old;
     bool ready = true;
     if (target.found) {
-      ready = replacement_target(target, &destination, &old);
-      if (ready) {
-        // What the user set up carries over: owner and group where this run
-        // may set them, then the permission bits (which a change of owner
-        // could clear).
-        if (fchown(handle, old.st_uid, old.st_gid) != 0)
-          fchown(handle, static_cast<uid_t>(-1), old.st_gid);
-        ready = fchmod(handle, old.st_mode & 07777) == 0;
-      }
+      ready = replacement_target(target, &destination, &old) && take_over_settings(handle, old);
     }
     if (ready && rename(source.path.c_str(), destination.c_str()) == 0) {
       result = platform::kInstalled;
@@ -387,12 +384,7 @@ void remove_stale_file(const char* path) {
   const size_t slash = spelled.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : spelled.substr(0, slash + 1);
-  bool letters = false;
-  for (size_t i = directory.size(); i < spelled.size(); ++i) {
-    const char c = spelled[i];
-    letters = letters || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  }
-  if (!directory.empty() && !letters) {
+  if (!directory.empty() && !posix::has_ascii_letter(spelled.substr(directory.size()))) {
     if (directory != found_as_spelled) {
       const posix::HostPath host = posix::resolve(directory.c_str());
       if (host.found && host.path == directory) found_as_spelled = directory;
