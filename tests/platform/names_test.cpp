@@ -18,18 +18,6 @@ namespace {
 
 class Names : public TempDirTest {
  protected:
-  std::vector<std::string> listing(const std::string& sub = "") const {
-    std::vector<std::string> names;
-    DIR* dir = opendir(sub.empty() ? dir_.c_str() : host(sub).c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   platform::OpenStatus open_status(const std::string& name, platform::OpenMode mode) {
     int file = -1;
     platform::OpenStatus status = platform::open_file(dos(name).c_str(), mode, &file);

@@ -33,19 +33,6 @@ const char kTemp[] = "~~~~~~00.$$$";
 
 class NewFiles : public TempDirTest {
  protected:
-  std::vector<std::string> listing(const std::string& sub = "") const {
-    std::vector<std::string> names;
-    DIR* dir = opendir(sub.empty() ? dir_.c_str() : host(sub).c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   platform::OpenStatus create(const std::string& name, const std::string& model, int* file) {
     return platform::create_file(dos(name).c_str(), dos(model).c_str(), file);
   }

@@ -1,5 +1,6 @@
 #include "temp_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,6 +33,19 @@ void TempDirTest::TearDown() {
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(dir_, ignored);
+}
+
+std::vector<std::string> TempDirTest::listing(const std::string& sub) const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(sub.empty() ? dir_.c_str() : host(sub).c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string TempDirTest::dos(const std::string& name) const {

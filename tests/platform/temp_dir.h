@@ -28,6 +28,9 @@ class TempDirTest : public ::testing::Test {
   // Permission bits of `name` itself (a link is not followed), or -1.
   int mode_of(const std::string& name) const;
   bool is_link(const std::string& name) const;
+  // The names in the directory (or its subdirectory `sub`), sorted, without
+  // "." and "..".
+  std::vector<std::string> listing(const std::string& sub = "") const;
 
   std::string dir_;
 };
