@@ -53,7 +53,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
 import dos_target  # noqa: E402
 import dosbox_session  # noqa: E402
 import harness  # noqa: E402
-from fault_scenarios import SCENARIOS, Scenario  # noqa: E402,F401
+from fault_scenarios import SCENARIOS, Scenario, compare_files  # noqa: E402,F401
 
 NOW = "2026-03-14 14:05:07"
 TOOLS = ("FAKECLK.COM", "FAILCALL.COM", "SETCLK.EXE", "SETFAIL.EXE", "SVCTEST.EXE")
@@ -343,18 +343,6 @@ def run_session(cases: List[Case], tools: str, exe: str, work: str, title: str) 
 
 def stray(files: Dict[str, bytes]) -> List[str]:
     return [p for p in files if TEMP_NAME.match(os.path.basename(p)) or p.endswith(BACKUP)]
-
-
-def compare_files(expected: Dict[str, bytes], got: Dict[str, bytes]) -> List[str]:
-    problems = []
-    for path in sorted(set(expected) | set(got)):
-        if path not in got:
-            problems.append(f"{path} is gone")
-        elif path not in expected:
-            problems.append(f"{path} was left behind ({len(got[path])} bytes)")
-        elif got[path] != expected[path]:
-            problems.append(f"{path} changed: {len(expected[path])} -> {len(got[path])} bytes")
-    return problems
 
 
 def judge(case: Case, reference: Result, result: Result) -> Tuple[List[str], str]:

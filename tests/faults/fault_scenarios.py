@@ -60,3 +60,16 @@ SCENARIOS = [
              {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(7)}, "GD0313_0.DAT",
              collection="GD0313_0.COL"),
 ]
+
+
+def compare_files(expected: Dict[str, bytes], found: Dict[str, bytes]) -> List[str]:
+    """Every way the files found differ from the files expected."""
+    problems = []
+    for path in sorted(set(expected) | set(found)):
+        if path not in found:
+            problems.append(f"{path} is gone")
+        elif path not in expected:
+            problems.append(f"{path} was left behind ({len(found[path])} bytes)")
+        elif found[path] != expected[path]:
+            problems.append(f"{path} changed: {len(expected[path])} -> {len(found[path])} bytes")
+    return problems

@@ -46,7 +46,7 @@ from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fault_scenarios import (DIVINE, FILED, KR_DATA, OLD_COLOR, OLDSTYLE, SCENARIOS,  # noqa: E402,F401
-                             SUMMER, Scenario, pending)
+                             SUMMER, Scenario, compare_files, pending)
 
 NOW = "2026-03-14 14:05:07"  # faketime's absolute form: the clock stands still
 ERRNOS = ["ENOSPC", "EIO", "EACCES", "EFBIG"]
@@ -287,16 +287,6 @@ def is_harmless(symbols: Symbols, call: Call, renamed: set) -> bool:
     return False
 
 
-def compare_files(expected: Dict[str, bytes], found: Dict[str, bytes]) -> List[str]:
-    problems = []
-    for path in sorted(set(expected) | set(found)):
-        if path not in found:
-            problems.append(f"{path} is gone")
-        elif path not in expected:
-            problems.append(f"{path} was left behind ({len(found[path])} bytes)")
-        elif found[path] != expected[path]:
-            problems.append(f"{path} changed: {len(expected[path])} -> {len(found[path])} bytes")
-    return problems
 
 
 def check_case(scenario: Scenario, reference: Run, run: Run, call: Call, fault: str,
