@@ -15,17 +15,14 @@ constexpr int kNameAt = 0x1E;
 constexpr int kDtaSize = 43;
 static_assert(sizeof(platform::FindRecord::backend) >= kDtaSize, "the DTA must fit the record");
 
-constexpr uint16_t kNoMoreFiles = 0x12;
-
-platform::SearchStatus search(uint16_t function, const char* pattern, platform::FindRecord* record) {
+platform::SearchStatus search(uint16_t function, const char* pattern,
+                              platform::FindRecord* record) {
   dos::Registers set_dta = {0x1A00, 0, 0, dos::offset_of(record->backend), 0, 0, false};
   dos::intcall(&set_dta);
   dos::Registers regs = {function, 0, 0, dos::offset_of(pattern), 0, 0, false};  // cx: attribute 0
   dos::intcall(&regs);
   if (regs.carry) {
-    const bool none =
-        regs.ax == dos::kFileNotFound || regs.ax == dos::kPathNotFound || regs.ax == kNoMoreFiles;
-    return none ? platform::kNoMatch : platform::kUnreadable;
+    return dos::nothing_matches(regs.ax) ? platform::kNoMatch : platform::kUnreadable;
   }
   const uint8_t* dta = record->backend;
   int i = 0;

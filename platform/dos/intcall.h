@@ -24,6 +24,13 @@ inline uint16_t offset_of(const void* object) {
 // DOS error codes that the services tell apart.
 constexpr uint16_t kFileNotFound = 0x02;
 constexpr uint16_t kPathNotFound = 0x03;
+constexpr uint16_t kNoMoreFiles = 0x12;
 constexpr uint16_t kFileExists = 0x50;
+
+// A search's error that means no file (more) matches: file not found, path
+// not found, no more files. Any other is a directory that could not be read.
+inline bool nothing_matches(uint16_t error) {
+  return error == kFileNotFound || error == kPathNotFound || error == kNoMoreFiles;
+}
 
 }  // namespace dos

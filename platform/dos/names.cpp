@@ -16,7 +16,6 @@ constexpr uint16_t kSystem = 0x04;
 constexpr uint16_t kVolumeLabel = 0x08;
 constexpr uint16_t kDirectory = 0x10;
 constexpr uint16_t kDevice = 0x40;
-constexpr uint16_t kNoMoreFiles = 0x12;
 constexpr int kAttributeAt = 0x15;  // in the DTA after find first
 constexpr int kDtaSize = 43;
 constexpr char kBackupName[] = "~~~~~~KR.OLD";
@@ -39,9 +38,7 @@ NameState name_state(const char* path) {
   Registers regs = {0x4E00, 0, kHidden | kSystem | kDirectory, offset_of(path), 0, 0, false};
   intcall(&regs);
   if (regs.carry) {
-    const bool missing =
-        regs.ax == kFileNotFound || regs.ax == kPathNotFound || regs.ax == kNoMoreFiles;
-    return missing ? NameState::kFree : NameState::kUnknown;
+    return nothing_matches(regs.ax) ? NameState::kFree : NameState::kUnknown;
   }
   const uint8_t attributes = lookup_dta[kAttributeAt];
   if ((attributes & (kDirectory | kVolumeLabel | kDevice)) != 0) return NameState::kOther;
