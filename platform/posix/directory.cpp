@@ -136,6 +136,16 @@ bool is_temporary(const posix::Fields& fields) {
   return fields.c[8] == '$' && fields.c[9] == '$' && fields.c[10] == '$';
 }
 
+// Notes a temporary name the directory holds; past the table's end, only
+// that the table no longer holds them all.
+void keep_temporary(const posix::Fields& fields) {
+  if (listing.temporary_count < kTemporaries) {
+    listing.temporaries[listing.temporary_count++] = fields;
+  } else {
+    listing.temporaries_overflow = true;
+  }
+}
+
 // The size under which the entry `name` is listed, or kNotListed: a regular
 // file (links followed) of less than 2 GiB. Relative to `dir_fd` while the
 // directory is open, else by its path.
@@ -195,13 +205,7 @@ platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint)
     if (entry == nullptr) break;
     posix::Fields fields;
     if (!posix::name_fields(entry->d_name, &fields)) continue;
-    if (is_temporary(fields)) {
-      if (listing.temporary_count < kTemporaries) {
-        listing.temporaries[listing.temporary_count++] = fields;
-      } else {
-        listing.temporaries_overflow = true;
-      }
-    }
+    if (is_temporary(fields)) keep_temporary(fields);
     if (memcmp(fields.c, pattern.c, static_cast<size_t>(prefix_length)) != 0) continue;
     // Entries of other types are never listed; they are kept all the same,
     // to tell which names are taken. This search's matches are stat-ed now.
@@ -304,11 +308,7 @@ void note_made(const char* dos_path) {
   Fields fields;
   if (!in_listing(dos_path, &name, &fields)) return;
   if (is_temporary(fields)) {
-    if (listing.temporary_count < kTemporaries) {
-      listing.temporaries[listing.temporary_count++] = fields;
-    } else {
-      listing.temporaries_overflow = true;
-    }
+    keep_temporary(fields);
   } else if (holds_every_spelling(fields)) {
     // After the current search's matches: its order stays as it is.
     listing.entries.push_back(held(name.c_str(), kSizeUnknown));
