@@ -43,14 +43,19 @@ Lookup look_up_color_directory(char (&directory)[kPathSize]) {
   const int text_size = end - kDirectoryTextStart;
   // A piece of 127 bytes without a line end is a line longer than a piece
   // holds; its directory text is over the limit and is refused here too.
-  if (text_size < 0 || text_size > kMaxDirectoryText) return Lookup::kNoKeyLine;
+  // An empty text would name the root directory: never what a data file
+  // means, and a blank KR_HUE line must not send the run there.
+  if (text_size <= 0 || text_size > kMaxDirectoryText) return Lookup::kNoKeyLine;
   directory[0] = '\0';
   append_bytes(directory, kPathSize, piece + kDirectoryTextStart, text_size);
   return Lookup::kFound;
 }
 
 bool take_color_directory(const char* directory) {
-  if (text_length(directory) > kMaxDirectoryText) return false;
+  // An empty word (an unset variable in a script) is no directory, not the
+  // root.
+  const int length = text_length(directory);
+  if (length == 0 || length > kMaxDirectoryText) return false;
   return copy_text(state.path, directory);
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kRecordsPerCollection = 8;
 constexpr int kNamesPerDay = 10;  // digits 0..9
+constexpr int32_t kPendingHeaderBytes = 28;  // the header line, the blank line
 
 // A new pending file's name: "GD", month, day, "_" and the number of files
 // of that prefix made before (ending the program when ten exist), ".DAT".
@@ -62,6 +63,31 @@ bool choose_pending_file() {
   return existing;
 }
 
+// What an existing pending file holds, as its first line and size tell.
+enum class Pending {
+  kUnstarted,  // empty, or the header alone: filed into as a new file
+  kOpen,       // the header, the blank line and fewer than eight records
+  kFull,       // eight records or more: it is a collection already
+};
+
+// Ends the program with error 5 when the file is not a pending file that
+// filing wrote (its first line is not the header): appended to, its records
+// would be misread.
+Pending xinspect_pending_file(int32_t* size) {
+  int file = -1;
+  if (platform::open_file(state.path, platform::kReadText, &file) != platform::kOpened) {
+    fail(kCannotOpenCollection);
+  }
+  char first_line[kLineSize];
+  const bool any = platform::read_line(file, first_line, kLineSize);
+  *size = platform::file_size(file);
+  platform::close_file(file);
+  const bool started = any && layout_of(first_line) == Layout::kCurrent;
+  if (*size < kPendingHeaderBytes && (!any || started)) return Pending::kUnstarted;
+  if (!started) fail(kCannotOpenCollection);
+  return count_after_append(*size) - 1 >= kRecordsPerCollection ? Pending::kFull : Pending::kOpen;
+}
+
 [[noreturn]] void fail_to_write_pending() {
   copy_text(state.unwritten_name, state.source_name);
   fail(kWriteFailed);
@@ -92,9 +118,11 @@ int32_t append_to_pending(const ColorFileLines& lines) {
 }
 
 // Writes a new pending file whole under a temporary name, then gives it its
-// name, so that no half-written pending file is ever seen. Its count is 1.
-// A name taken by anything (a directory, a link) is error 5.
-int32_t create_pending(const ColorFileLines& lines) {
+// name (or, with `replace`, puts it in place of the unstarted file there),
+// so that no half-written pending file is ever seen. Its count is 1. A name
+// taken by anything (a directory, a link) is error 5.
+int32_t create_pending(const ColorFileLines& lines, bool replace) {
+  if (replace && !platform::can_replace(state.path)) fail(kCannotOpenCollection);
   char temp_path[kPathSize];
   int file = -1;
   if (create_temp_file(temp_path, state.path, &file) != platform::kOpened) {
@@ -102,7 +130,7 @@ int32_t create_pending(const ColorFileLines& lines) {
   }
   write_record(file, lines, true);
   const platform::InstallStatus installed =
-      platform::install_file(file, temp_path, state.path, false);
+      platform::install_file(file, temp_path, state.path, replace);
   if (installed != platform::kInstalled) {
     platform::remove_file(temp_path);
     if (installed == platform::kTaken) fail(kCannotOpenCollection);
@@ -127,13 +155,28 @@ void rename_to_collection() {
 void run_filing_mode() {
   // Other filings in this directory wait until this run has ended.
   if (!platform::hold_directory(state.path)) fail(kDirectoryBusy);
-  const bool existing = choose_pending_file();
+  char directory[kPathSize];
+  copy_text(directory, state.path);
+  bool existing = choose_pending_file();
   // After the search, whose read of the directory already saw any debris.
   clear_debris();
   static ColorFileLines lines;  // kept off the small DOS stack
   if (!read_color_file(state.color_file_path, &lines)) fail(kCannotOpenColorFile);
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
-  const int32_t count = existing ? append_to_pending(lines) : create_pending(lines);
+
+  int32_t size = 0;
+  const Pending pending = existing ? xinspect_pending_file(&size) : Pending::kUnstarted;
+  if (pending == Pending::kFull) {
+    // A run cut short before its rename left a full file: the rename comes
+    // first, and this record starts the next pending file.
+    rename_to_collection();
+    copy_text(state.path, directory);
+    name_new_pending_file();
+    append_text(state.path, state.source_name);
+    existing = false;
+  }
+  const int32_t count = pending == Pending::kOpen ? append_to_pending(lines)
+                                                  : create_pending(lines, existing);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];

@@ -315,6 +315,23 @@ void note_made(const char* dos_path) {
   }
 }
 
+void note_gone(const char* dos_path) {
+  std::string name;
+  Fields fields;
+  if (!in_listing(dos_path, &name, &fields)) return;
+  for (Entry& entry : listing.entries) {
+    char entry_name[kNameBytes + 1];
+    terminated(entry, entry_name);
+    Fields entry_fields;
+    if (name_fields(entry_name, &entry_fields) &&
+        memcmp(entry_fields.c, fields.c, kFieldsWidth) == 0) {
+      entry.size = kNotListed;
+    }
+  }
+  // The next search picks its matches afresh, without the entry.
+  listing.pattern = Fields{};
+}
+
 }  // namespace posix
 
 namespace platform {

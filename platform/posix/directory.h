@@ -25,4 +25,8 @@ bool listing_shows_missing(const char* dos_path, std::string* host_path);
 // Tells the listing that this run has made an entry `dos_path`.
 void note_made(const char* dos_path);
 
+// Tells the listing that this run has taken the entry `dos_path` away (a
+// rename's old name): later searches no longer list it.
+void note_gone(const char* dos_path);
+
 }  // namespace posix

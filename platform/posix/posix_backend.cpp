@@ -419,6 +419,7 @@ bool rename_file(const char* from, const char* to) {
   } else if (rename_no_replace(source.path, target.path) != 0) {
     return false;
   }
+  posix::note_gone(from);
   posix::note_made(to);
   sync_directory_of(target.path);
   return true;

@@ -177,6 +177,8 @@ def failure_of(scenario: Scenario, calls: List[Call], call: Call, reference: byt
             return error(6)
         return error(5, name)
     if f == 0x3F:
+        if name == scenario.writes:
+            return error(5, name)               # the look at the pending file's header
         if name == "KR_DATA.DAT":
             return error(9)
         if name == "KR_COLOR.DAT":
@@ -412,8 +414,15 @@ def judge_follow_up(scenario: Scenario, reference: Result, result: Result) -> Li
             problems.append(f"the next run printed {result.again_stdout!r}")
         problems += [f"after the next run: {p}" for p in compare_files(reference.files, after)]
     else:
+        # A run cut short after its eighth append left a full pending file:
+        # the next run renames it first.
         first_line = reference.stdout.split(b"\n", 1)[0]
-        if not result.again_stdout.startswith(first_line):
+        again = result.again_stdout
+        if scenario.collection is not None:
+            renamed = harness.rename_report(scenario.writes, scenario.collection)
+            if again.startswith(renamed):
+                again = again[len(renamed):]
+        if not again.startswith(first_line):
             problems.append(f"the next run printed {result.again_stdout!r}")
         if after.get("COLOR/KR_COLOR.DAT") != scenario.files["COLOR/KR_COLOR.DAT"]:
             problems.append("KR_COLOR.DAT changed")

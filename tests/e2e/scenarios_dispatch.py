@@ -57,6 +57,12 @@ SCENARIOS = [
     row("the empty word", [""], {}, E1, 1, posix_only="DOS cannot pass an empty word"),
     row("the empty word with a path", ["", "COLOR"], NO_DATA, E1, 1,
         posix_only="DOS cannot pass an empty word"),
+    # An empty path word (an unset variable in a script) is no directory:
+    # never the root directory.
+    row("/GS with an empty path word", ["/GS", ""], NO_DATA, E1, 1,
+        posix_only="DOS cannot pass an empty word"),
+    row("/RS with an empty path word", ["/RS", ""], NO_DATA, E1, 1,
+        posix_only="DOS cannot pass an empty word"),
 
     # Option words are matched regardless of letter case, either switch.
     row("/RN", ["/RN"], SETUP, TITLE + SELECT_REPORT, 0, SELECT_RESULT),

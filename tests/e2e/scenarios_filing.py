@@ -26,11 +26,13 @@ def data_name(color):
 
 
 def filed(name, files, pending, count, before=None, color=GENERATED, renamed=False,
-          refused=False, header=False, posix_only=None, gone=(), **more):
+          refused=False, header=False, posix_only=None, gone=(), content=None, **more):
     """A filing run: `pending` is the file the record goes to, `before` its
-    content before the run (None: the run creates it)."""
-    base = crlf([HEADER, ""]) if before is None else before
-    content = base + record_of_color(color)
+    content before the run (None: the run creates it), `content` its content
+    after (by default `before` and the record appended)."""
+    if content is None:
+        base = crlf([HEADER, ""]) if before is None else before
+        content = base + record_of_color(color)
     fixture = {COLOR: color}
     fixture.update(files)
     if before is not None:
@@ -151,7 +153,22 @@ def _not_in_divine_will_form():
     return rows
 
 
-SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + [
+# A run cut short between its eighth append and the rename leaves a full
+# pending file: the next filing renames it first, then starts a new one,
+# numbered as usual (here after the .COL it has just made).
+_EIGHT = pending_file(colors(8))
+_FULL_LEFT = chain("filing: a full pending file left by a cut-short run", {
+    "COLOR/GD0314_5.DAT": _EIGHT}, [
+    dict(args=["/GS", "COLOR"], now=NOW, expect_stdout=divine_report(NOW),
+         expect_files={COLOR: divine_file(NOW)}),
+    dict(args=["/FS", "COLOR"], now=NOW,
+         expect_stdout=rename_report("GD0314_5.DAT", "GD0314_5.COL")
+         + filing_report(data_name(divine_file(NOW)), "GD0314_1.DAT", 1),
+         expect_files={"COLOR/GD0314_5.DAT": None, "COLOR/GD0314_5.COL": _EIGHT,
+                       "COLOR/GD0314_1.DAT": pending_file([divine_file(NOW)])}),
+])
+
+SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + _FULL_LEFT + [
     filed("filing: the first record of the day", {}, "GD0314_0.DAT", 1),
     filed("filing: /FN prints the title header", {}, "GD0314_0.DAT", 1, header=True),
     filed("filing: files of other days are not counted",
@@ -173,20 +190,22 @@ SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + [
         "COLOR/GD0314_0.DAT": pending_file(colors(5, "14"))}, "GD0301_0.DAT", 3,
         before=pending_file(colors(2)),
         posix_only="which pending file comes first depends on directory order"),
-    filed("filing: a pending file under 26 bytes counts 1 and gets no header", {},
-          "GD0314_0.DAT", 1, before=b"hand-made\r\n"),
+    # A pending file that holds no record yet is filed into as a new one,
+    # header first; one that is not a pending file at all is left alone.
+    filed("filing: an empty pending file gets the header first", {}, "GD0314_0.DAT", 1,
+          before=b"", content=pending_file([GENERATED])),
+    filed("filing: a pending file of the header alone", {}, "GD0314_0.DAT", 1,
+          before=crlf([HEADER]), content=pending_file([GENERATED])),
+    filed("filing: a pending file of the header and a stray CR", {}, "GD0314_0.DAT", 1,
+          before=crlf([HEADER]) + b"\r", content=pending_file([GENERATED])),
     filed("filing: the eighth record renames the file", {}, "GD0314_0.DAT", 8,
           before=pending_file(colors(7)), renamed=True),
     filed("filing: the eighth record, header variant", {}, "GD0314_4.DAT", 8,
           before=pending_file(colors(7)), renamed=True, header=True),
     filed("filing: an earlier day's file renamed at eight", {}, "GD0228_9.DAT", 8,
           before=pending_file(colors(7)), renamed=True),
-    filed("filing: a pending file of eight records is renamed at nine", {}, "GD0314_0.DAT", 9,
-          before=pending_file(colors(8)), renamed=True),
     filed("filing: the rename is refused", {"COLOR/GD0314_1.COL": SOME_COL}, "GD0314_1.DAT", 8,
           before=pending_file(colors(7)), refused=True),
-    filed("filing: the rename is refused again at nine", {"COLOR/GD0314_1.COL": SOME_COL},
-          "GD0314_1.DAT", 9, before=pending_file(colors(8)), refused=True),
     filed("filing: a color file of 19 lines", {}, "GD0314_0.DAT", 1, color=NINETEEN),
     filed("filing: bare line feeds in the color file", {}, "GD0314_0.DAT", 1, color=BARE),
     filed("filing: a read-only color file can be filed", {}, "GD0314_0.DAT", 1,
@@ -195,6 +214,16 @@ SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + [
           {"COLOR/~~~~~~00.$$$": b"left by an earlier run\r\n"}, "GD0314_0.DAT", 1,
           gone=["COLOR/~~~~~~00.$$$"]),
 
+    refused("filing: a pending file that does not start with the header",
+            {COLOR: GENERATED, "COLOR/GD0314_0.DAT": b"hand-made\r\n"},
+            error(5, "GD0314_0.DAT")),
+    refused("filing: a pending file whose header has a trailing blank",
+            {COLOR: GENERATED, "COLOR/GD0314_0.DAT": pending_file(colors(2)).replace(
+                b">>\r\n", b">> \r\n", 1)}, error(5, "GD0314_0.DAT")),
+    refused("filing: a full pending file whose rename is refused",
+            {COLOR: GENERATED, "COLOR/GD0314_1.DAT": pending_file(colors(8)),
+             "COLOR/GD0314_1.COL": SOME_COL},
+            error(12, "GD0314_1.DAT", "GD0314_1.COL")),
     refused("filing: ten files of the day", dict(TEN_COL, **{COLOR: GENERATED}),
             error(4, "GD0314_n.COL")),
     refused("filing: ten files of the day, header variant", dict(TEN_COL, **{COLOR: GENERATED}),

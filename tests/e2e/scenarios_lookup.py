@@ -67,11 +67,13 @@ SCENARIOS = [
             KEY + b"A" * 114 + b"\r\n", 6),
     refused("KR_HUE: a blank at the end is kept", KEY + b"COLOR \r\n", 6,
             posix_only="DOS drops trailing blanks of a name"),
-    # The root directory of the drive: it holds no color file, and the one in
-    # the current directory must not be taken instead.
-    Scenario(name="KR_HUE: an empty directory text names the root", args=["/FS"],
+    # An empty directory text would name the root directory of the drive:
+    # error 9, and neither the root nor the current directory is written.
+    Scenario(name="KR_HUE: an empty directory text is no directory", args=["/FS"],
              files=dict(HERE_COLOR, **{"KR_DATA.DAT": b"KR_HUE=    \r\n", "COLOR": None}),
-             expect_stdout=error(6), expect_status=1),
+             expect_stdout=error(9), expect_status=1),
+    refused("KR_HUE: the padding alone at the end of the file", KEY),
+    refused("KR_HUE: /GS with an empty directory text writes nothing", KEY + b"\r\n"),
 
     # No usable key line: error 9.
     refused("KR_HUE: no key line", b"KR_MENU=   A\r\nKR_EDIT=   B\r\n"),

@@ -60,7 +60,11 @@ Expected expected_action(const std::vector<std::string>& words) {
   if (words.size() > 2) return bad;
   const std::string& word = words[0];
   if (word.empty() || (word[0] != '/' && word[0] != '-')) return bad;
-  if (words.size() == 2 && words[1].size() > static_cast<size_t>(kMaxDirectoryText)) return bad;
+  // A path word must name a directory: not empty, and short enough.
+  if (words.size() == 2 &&
+      (words[1].empty() || words[1].size() > static_cast<size_t>(kMaxDirectoryText))) {
+    return bad;
+  }
   if (word.size() == 2) {
     const char help = word[1];
     return words.size() == 1 && (help == 'H' || help == 'h' || help == '?')

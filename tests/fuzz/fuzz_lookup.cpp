@@ -2,7 +2,7 @@
 // whole of KR_DATA.DAT. The result is checked against the lookup's rules:
 // the first piece (at most 127 bytes, ending after a line feed) that begins
 // with KR_HUE gives the directory text from its 12th byte up to its line
-// end; no such piece, or a text under 0 or over 114 characters, is reported
+// end; no such piece, or a text that is empty or over 114 characters, is reported
 // as no usable key line.
 #include <stdint.h>
 
@@ -33,7 +33,8 @@ bool expected_directory(const std::string& bytes, std::string* directory) {
       piece.pop_back();
       if (!piece.empty() && piece.back() == '\r') piece.pop_back();
     }
-    if (piece.size() < 11 || piece.size() - 11 > static_cast<size_t>(kMaxDirectoryText)) {
+    // An empty directory text is no directory either.
+    if (piece.size() <= 11 || piece.size() - 11 > static_cast<size_t>(kMaxDirectoryText)) {
       return false;
     }
     *directory = piece.substr(11);
