@@ -27,3 +27,10 @@ set(KR_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
 # Console texts are written in UTF-8 and compiled to Shift-JIS bytes.
 set(KR_TEXT_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
+
+# Builds of one commit in different directories make the same bytes: the
+# source and build directories are left out of debug information and of
+# anything the compiler writes from a path. The build directory comes last:
+# it may lie inside the source directory, and the last match wins.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)

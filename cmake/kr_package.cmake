@@ -3,6 +3,52 @@
 # (target kr_dos_archive). Included from kr_install.cmake, whose install rules
 # are what the Debian package holds.
 
+# ---- The time stamp of every file in the packages ---------------------------
+# SOURCE_DATE_EPOCH from the environment; else the time of the last commit;
+# else, outside a git work tree, the date of the changelog's entry. Two
+# builds of one commit thus make the same bytes, wherever they are made.
+
+set(KR_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT KR_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  set(KR_SOURCE_DATE_EPOCH "")
+  find_program(KR_GIT git)
+  if(KR_GIT)
+    execute_process(COMMAND ${KR_GIT} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE git_status ERROR_QUIET)
+    execute_process(COMMAND ${KR_GIT} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+                            --absolute-git-dir
+                    OUTPUT_VARIABLE git_paths OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    string(REPLACE "\n" ";" git_paths "${git_paths};;")
+    list(GET git_paths 0 git_top)
+    list(GET git_paths 1 git_dir)
+    # Only this project's own work tree: a copy of the sources kept inside
+    # some other repository does not take that one's commits.
+    file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_real)
+    if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$" AND git_top STREQUAL source_real)
+      set(KR_SOURCE_DATE_EPOCH ${commit_time})
+      # A new commit is a new time stamp: configure again when HEAD moves.
+      if(EXISTS ${git_dir}/logs/HEAD)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${git_dir}/logs/HEAD)
+      endif()
+    endif()
+  endif()
+endif()
+if(NOT KR_SOURCE_DATE_EPOCH)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in trailer REGEX "^ -- ")
+  list(GET trailer 0 trailer)
+  string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${trailer}")
+  execute_process(COMMAND date -u -d "${changelog_date}" +%s
+                  OUTPUT_VARIABLE KR_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE date_status)
+  if(NOT date_status EQUAL 0 OR NOT KR_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "no time stamp for the packages: set SOURCE_DATE_EPOCH")
+  endif()
+endif()
+# The packages are made again when the time stamp changes.
+set(KR_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/packaging/source_date_epoch)
+file(CONFIGURE OUTPUT ${KR_SOURCE_DATE_FILE} CONTENT "${KR_SOURCE_DATE_EPOCH}\n")
+
 # ---- Debian package ---------------------------------------------------------
 
 find_program(KR_DPKG dpkg)
@@ -51,8 +97,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         RENAME ${KR_PACKAGE_NAME})
 
 
+# CPack dates every member and file of the package by SOURCE_DATE_EPOCH.
 add_custom_target(kr_deb
-  COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${KR_SOURCE_DATE_EPOCH}
+          ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building ${KR_PACKAGE_NAME}_${PROJECT_VERSION}_${KR_DEB_ARCH}.deb"
   VERBATIM)
@@ -70,30 +118,33 @@ if(KR_DOS_EXE_PATH)
   set(stage ${KR_DOS_ARCHIVE_DIR}/files)
   set(doc_source ${CMAKE_BINARY_DIR}/packaging/KR_TINTS.DOC.txt)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/dos/KR_TINTS.DOC.txt ${doc_source} @ONLY)
-  find_program(KR_PYTHON python3 REQUIRED)
+  find_program(KR_PYTHON python3)
   find_program(KR_JLHA jlha)
   find_program(KR_ZIP zip)
-  add_custom_command(
-    OUTPUT ${stage}/KR_TINTS.DOC
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-    COMMAND ${KR_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/dos/make_doc.py ${doc_source}
-            ${stage}/KR_TINTS.DOC
-    DEPENDS ${doc_source} ${PROJECT_SOURCE_DIR}/packaging/dos/make_doc.py
-    COMMENT "Converting KR_TINTS.DOC to Shift-JIS"
-    VERBATIM)
-  if(KR_JLHA AND KR_ZIP)
+  if(KR_PYTHON AND KR_JLHA AND KR_ZIP)
+    add_custom_command(
+      OUTPUT ${stage}/KR_TINTS.DOC
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+      COMMAND ${KR_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/dos/make_doc.py ${doc_source}
+              ${stage}/KR_TINTS.DOC
+      DEPENDS ${doc_source} ${PROJECT_SOURCE_DIR}/packaging/dos/make_doc.py
+      COMMENT "Converting KR_TINTS.DOC to Shift-JIS"
+      VERBATIM)
     set(lzh ${KR_DOS_ARCHIVE_DIR}/KR_TINTS.LZH)
     set(zip ${KR_DOS_ARCHIVE_DIR}/KR_TINTS.ZIP)
     # Header level 1 and method -lh5-: what LHA for DOS reads and writes.
-    # zip -k stores DOS names and attributes, -X no Unix extras.
+    # zip -k stores DOS names and attributes, -X no Unix extras. Both store
+    # each file's time as DOS does, in local time: the files are dated by
+    # the time stamp above, read in UTC.
     add_custom_command(
       OUTPUT ${lzh} ${zip}
       COMMAND ${CMAKE_COMMAND} -E copy ${KR_DOS_EXE_PATH} ${stage}/KR_TINTS.EXE
       COMMAND ${CMAKE_COMMAND} -E rm -f ${lzh} ${zip}
-      COMMAND ${KR_JLHA} c1o5q ${lzh} KR_TINTS.EXE KR_TINTS.DOC
-      COMMAND ${KR_ZIP} -q -9 -k -X ${zip} KR_TINTS.EXE KR_TINTS.DOC
+      COMMAND touch -d @${KR_SOURCE_DATE_EPOCH} KR_TINTS.EXE KR_TINTS.DOC
+      COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${KR_JLHA} c1o5q ${lzh} KR_TINTS.EXE KR_TINTS.DOC
+      COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${KR_ZIP} -q -9 -k -X ${zip} KR_TINTS.EXE KR_TINTS.DOC
       WORKING_DIRECTORY ${stage}
-      DEPENDS ${KR_DOS_EXE_PATH} ${stage}/KR_TINTS.DOC
+      DEPENDS ${KR_DOS_EXE_PATH} ${stage}/KR_TINTS.DOC ${KR_SOURCE_DATE_FILE}
       COMMENT "Packing KR_TINTS.LZH and KR_TINTS.ZIP"
       VERBATIM)
     add_custom_target(kr_dos_archive ALL DEPENDS ${lzh} ${zip})
@@ -101,7 +152,7 @@ if(KR_DOS_EXE_PATH)
   else()
     add_custom_target(kr_dos_archive
       COMMAND ${CMAKE_COMMAND} -E echo
-              "KR_TINTS.LZH needs jlha and zip (Debian packages jlha-utils and zip)"
+              "KR_TINTS.LZH needs python3, jlha and zip (scripts/install-deps.sh test)"
       COMMAND ${CMAKE_COMMAND} -E false
       VERBATIM)
   endif()

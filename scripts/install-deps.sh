@@ -1,7 +1,24 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages of one set, those that are missing.
+# Usage: scripts/install-deps.sh [build|test]   (default: build)
+#   build  what building kr_tints, kr_view and KR_TINTS.EXE needs: a C++
+#          compiler, CMake and make.
+#   test   the build set and every tool the tests use: GoogleTest, Python,
+#          faketime, strace, DOSBox, clang with libFuzzer, the manual page
+#          and package tools, the archivers, tmux, Chromium and a Japanese
+#          font, the ja_JP locale's sources, Node.js with npm.
 set -eu
-packages="cmake g++ make python3 libgtest-dev faketime strace dosbox clang libfuzzer-14-dev libclang-rt-14-dev mandoc groff-base man-db dpkg-dev lintian jlha-utils lhasa zip tmux chromium fonts-ipafont-gothic"
+build_set="cmake g++ make"
+test_set="$build_set python3 libgtest-dev faketime strace dosbox clang libfuzzer-14-dev
+  libclang-rt-14-dev mandoc groff-base man-db locales dpkg-dev lintian jlha-utils lhasa zip
+  tmux chromium fonts-ipafont-gothic nodejs npm"
+
+case "${1:-build}" in
+  build) packages=$build_set ;;
+  test) packages=$test_set ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
+
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -13,5 +30,10 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
+# The build set takes no recommended extras (manual pages of the C library,
+# ...): a first try should stay small. The test set takes what Debian
+# recommends, as a developer's machine has it.
+recommends=""
+[ "${1:-build}" = build ] && recommends=--no-install-recommends
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q $missing
+$sudo apt-get install -y -q $recommends $missing

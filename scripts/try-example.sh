@@ -1,11 +1,13 @@
 #!/bin/sh
-# Builds kr_tints and runs it on a fresh copy of the bundled example color
-# directory. Usage: scripts/try-example.sh [option word], default /RN.
+# Builds kr_tints and kr_view and runs kr_tints on a fresh copy of the bundled
+# example color directory. Usage: scripts/try-example.sh [option word],
+# default /RN. Installs only the build set: the tests' tools come with
+# scripts/test.sh.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" build
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target kr_tints -j "$(nproc)" >/dev/null
+cmake --build "$top/build" --target kr_tints kr_view -j "$(nproc)" >/dev/null
 run="$top/build/example"
 rm -rf "$run"
 cp -r "$top/examples" "$run"
