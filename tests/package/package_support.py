@@ -31,6 +31,16 @@ def require_tools(tools: Dict[str, str]) -> None:
         sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
 
 
+def require_files(files: Dict[str, str]) -> None:
+    """Each file -> the Debian package that has it; missing ones end the
+    test as require_tools does."""
+    missing = [f"{path} (Debian package {package})" for path, package in files.items()
+               if not os.path.exists(path)]
+    if missing:
+        print("not installed: " + ", ".join(missing))
+        sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
+
+
 def run(args: List[str], **kwargs) -> subprocess.CompletedProcess:
     kwargs.setdefault("stdout", subprocess.PIPE)
     kwargs.setdefault("stderr", subprocess.PIPE)
@@ -99,11 +109,11 @@ def tree(root: str) -> Dict[str, int]:
 def messages(manifest: dict) -> List[str]:
     """kr_tints's error messages as the manual pages and the DOS document
     show them: %s as the names they stand for, without the line end."""
-    with open(os.path.join(manifest["source_dir"], "common", "texts.cpp"), encoding="utf-8") as f:
+    with open(os.path.join(manifest["source_dir"], "common", "console_texts.cpp"), encoding="utf-8") as f:
         source = f.read()
     table = re.search(r"kErrorMessages\[\] = \{(.*?)\};", source, re.S)
     if table is None:
-        raise Failed("common/texts.cpp has no table kErrorMessages")
+        raise Failed("common/console_texts.cpp has no table kErrorMessages")
     found = [text.replace("\\n", "") for text in re.findall(r'"((?:[^"\\]|\\.)*)"', table.group(1))]
     shown = []
     for text in found:
@@ -117,7 +127,7 @@ def messages(manifest: dict) -> List[str]:
             text = text.replace("%s", "NAME")
         shown.append(text)
     if not shown:
-        raise Failed("no message read from common/texts.cpp")
+        raise Failed("no message read from common/console_texts.cpp")
     return shown
 
 
