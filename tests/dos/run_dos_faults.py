@@ -31,7 +31,11 @@ refused rename of a full pending file to .COL comes after its record was
 filed: that record stays and the run ends with error 12.
 
   python3 tests/dos/run_dos_faults.py --exe build/platform/dos/KR_TINTS.EXE \
-      --tools build/tests/dos
+      --tools build/tests/dos [--machine pc98|ibm]
+
+With --machine the table runs in DOSBox-X (dosx_session.py) as that
+machine, its runs cut into groups that run side by side; without it, in
+DOSBox in one session.
 """
 
 import argparse
@@ -52,6 +56,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
 
 import dos_target  # noqa: E402
 import dosbox_session  # noqa: E402
+import dosx_session  # noqa: E402
 import harness  # noqa: E402
 from fault_scenarios import SCENARIOS, Scenario, compare_files  # noqa: E402,F401
 
@@ -290,7 +295,32 @@ class Result:
     problems: List[str] = dataclasses.field(default_factory=list)
 
 
-def run_session(cases: List[Case], tools: str, exe: str, work: str, title: str) -> List[Result]:
+RUNS_PER_DOSX_SESSION = 100  # a run takes DOSBox-X about 0.05 s; a session starts in 3 s
+
+
+def run_session(cases: List[Case], tools: str, exe: str, work: str, title: str,
+                machine: Optional[str]) -> List[Result]:
+    """Every case, in one DOSBox session, or in DOSBox-X sessions side by
+    side when `machine` names one of its machines."""
+    started = time.monotonic()
+    if machine is None:
+        results = run_group(cases, tools, exe, work, None)
+        sessions = "one DOSBox session"
+    else:
+        groups = dosx_session.in_groups(cases, -(-len(cases) // RUNS_PER_DOSX_SESSION))
+        parts = dosx_session.run_parallel(
+            lambda numbered: run_group(numbered[1], tools, exe,
+                                       os.path.join(work, f"g{numbered[0]}"), machine),
+            list(enumerate(groups)))
+        results = [result for part in parts for result in part]
+        sessions = f"{len(groups)} DOSBox-X {machine} sessions"
+    print(f"{title}: {len(cases)} runs in {sessions}, "
+          f"{time.monotonic() - started:.1f} s", flush=True)
+    return results
+
+
+def run_group(cases: List[Case], tools: str, exe: str, work: str,
+              machine: Optional[str]) -> List[Result]:
     root = os.path.join(work, "c")
     drive = os.path.join(work, "d")
     shutil.rmtree(root, ignore_errors=True)
@@ -303,13 +333,14 @@ def run_session(cases: List[Case], tools: str, exe: str, work: str, title: str) 
     for number, case in enumerate(cases, 1):
         prepare(case, root, number)
     dosbox_session.write_batch(os.path.join(drive, "RUN.BAT"), batch(cases))
-    started = time.monotonic()
     # A run takes some 30 ms; a handler missing leaves DOS waiting at a prompt,
     # which the timeout turns into a failure.
-    dosbox_session.run_batch({"C": root, "D": drive}, "D:\\RUN.BAT",
-                             timeout=60 + len(cases) / 2)
-    print(f"{title}: {len(cases)} runs in one DOSBox session, "
-          f"{time.monotonic() - started:.1f} s", flush=True)
+    if machine is None:
+        dosbox_session.run_batch({"C": root, "D": drive}, "D:\\RUN.BAT",
+                                 timeout=60 + len(cases) / 2)
+    else:
+        dosx_session.run_batch({"C": root, "D": drive}, "D:\\RUN.BAT",
+                               timeout=60 + len(cases) / 2, machine=machine)
     if read(os.path.join(drive, "O", "CLOCK.OUT")) != b"":
         raise RuntimeError("SETCLK could not set the clock")
     results = []
@@ -435,23 +466,28 @@ def main() -> int:
     parser.add_argument("--tools", help="where FAKECLK.COM, FAILCALL.COM, SETCLK.EXE and "
                         "SETFAIL.EXE are (default: KR_DOS_TOOLS, or tests/dos of the build)")
     parser.add_argument("--work", help="a directory to keep the cases in (default: temporary)")
+    parser.add_argument("--machine", choices=sorted(dosx_session.MACHINES),
+                        help="run in DOSBox-X as this machine (default: in DOSBox)")
     options = parser.parse_args()
     exe = os.path.abspath(options.exe)
     tools = options.tools or dos_target.tools_directory(exe)
-    if dosbox_session.dosbox_program() is None:
+    if options.machine is None and dosbox_session.dosbox_program() is None:
         print("dosbox is not installed (Debian package dosbox)")
+        return 1
+    if options.machine is not None and dosx_session.missing():
+        print(dosx_session.missing())
         return 1
     work = options.work or tempfile.mkdtemp(prefix="kr_dos_faults_")
     try:
-        return run_table(exe, tools, work)
+        return run_table(exe, tools, work, options.machine)
     finally:
         if not options.work:
             shutil.rmtree(work, ignore_errors=True)
 
 
-def run_table(exe: str, tools: str, work: str) -> int:
+def run_table(exe: str, tools: str, work: str, machine: Optional[str]) -> int:
     references = run_session([Case(s, None, "") for s in SCENARIOS], tools, exe,
-                             os.path.join(work, "count"), "counting")
+                             os.path.join(work, "count"), "counting", machine)
     failures = 0
     cases: List[Case] = []
     for scenario, reference in zip(SCENARIOS, references):
@@ -470,7 +506,7 @@ def run_table(exe: str, tools: str, work: str) -> int:
             cases.append(Case(scenario, call, "B"))
             cases.append(Case(scenario, call, "K"))
     by_scenario = {id(s): r for s, r in zip(SCENARIOS, references)}
-    results = run_session(cases, tools, exe, os.path.join(work, "faults"), "faults")
+    results = run_session(cases, tools, exe, os.path.join(work, "faults"), "faults", machine)
     counts: Dict[str, int] = {}
     for case, result in zip(cases, results):
         problems, what = judge(case, by_scenario[id(case.scenario)], result)
@@ -484,6 +520,8 @@ def run_table(exe: str, tools: str, work: str) -> int:
             counts[case.action] = counts.get(case.action, 0) + 1
             print(f"ok   {label} -> {what}")
     passed = sum(counts.values())
+    if machine is not None:
+        print(dosx_session.COUNTER.line(machine))
     print(f"DOS fault table: {passed} passed ({', '.join(f'{k} {v}' for k, v in sorted(counts.items()))}), "
           f"{failures} failed")
     return 1 if failures else 0

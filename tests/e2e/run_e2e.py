@@ -3,6 +3,7 @@
 
   python3 tests/e2e/run_e2e.py --target posix --exe build/kr_tints
   python3 tests/e2e/run_e2e.py --target dos --exe build/platform/dos/KR_TINTS.EXE
+  python3 tests/e2e/run_e2e.py --target dosx-pc98 --exe build/platform/dos/KR_TINTS.EXE
 
 Prints one line per failing case (with a diff), then "N passed, N failed";
 the exit status is 0 only when nothing failed.
@@ -31,7 +32,10 @@ def load_rows(pattern: str = ""):
 
 
 def make_target(name: str, exe: str):
+    name, _, machine = name.partition("-")  # dosx-pc98: DOSBox-X as a PC-98
     module = importlib.import_module(f"{name}_target")
+    if machine:
+        return module.make_target(exe, machine)
     if hasattr(module, "make_target"):
         return module.make_target(exe)
     return getattr(module, f"{name.capitalize()}Target")(exe)
@@ -39,7 +43,7 @@ def make_target(name: str, exe: str):
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--target", choices=["posix", "dos"], required=True)
+    parser.add_argument("--target", choices=["posix", "dos", "dosx-pc98", "dosx-ibm"], required=True)
     parser.add_argument("--exe", required=True, help="the program to run")
     parser.add_argument("--only", default="", help="run the scenarios whose name contains this")
     parser.add_argument("--root", help="make the scenario directories here (kept)")
