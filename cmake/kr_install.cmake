@@ -8,11 +8,15 @@ include(GNUInstallDirs)
 set(KR_PACKAGE_NAME kr-tints)
 set(KR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${KR_PACKAGE_NAME})
 
-# The programs, and their manual pages in each language.
-set(KR_PROGRAMS kr_tints)
-if(TARGET kr_view)
-  list(APPEND KR_PROGRAMS kr_view)
-endif()
+# The programs this build makes, each with its manual page man/NAME.1 and
+# man/LANGUAGE/NAME.1 for each further language: a new program is one more
+# word here, and its pages are compressed, installed, packed and tested.
+set(KR_PROGRAMS)
+foreach(program kr_tints kr_view)
+  if(TARGET ${program})
+    list(APPEND KR_PROGRAMS ${program})
+  endif()
+endforeach()
 set(KR_MAN_LANGUAGES en ja)
 
 install(TARGETS ${KR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

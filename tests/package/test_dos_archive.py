@@ -3,7 +3,7 @@
 them; the EXE is the build's, byte for byte; the DOC is Shift-JIS with CR LF
 line ends, at most 80 columns a line and a Ctrl-Z at its end, and says what
 a DOS user needs; KR_TINTS.ZIP holds the same two files; and DOSBox runs the
-extracted EXE.
+extracted EXE; jlha extracts the same files under their DOS names.
 
 Usage: test_dos_archive.py MANIFEST
 """
@@ -140,6 +140,17 @@ def test(argv):
         if files["KR_TINTS.EXE"] != built_exe:
             raise Failed("the archived KR_TINTS.EXE is not the build's")
         check_doc(files["KR_TINTS.DOC"], manifest)
+
+        # jlha, as a Linux user unpacks it: the DOS names as they are.
+        by_jlha = os.path.join(temp, "jlha")
+        os.mkdir(by_jlha)
+        check_run(["jlha", f"xqw={by_jlha}", lzh])
+        if sorted(os.listdir(by_jlha)) != sorted(MEMBERS):
+            raise Failed(f"jlha extracted {os.listdir(by_jlha)}")
+        for name in MEMBERS:
+            with open(os.path.join(by_jlha, name), "rb") as f:
+                if f.read() != files[name]:
+                    raise Failed(f"jlha and lhasa extract different {name}")
 
         with zipfile.ZipFile(os.path.join(archive_dir, "KR_TINTS.ZIP")) as archive:
             infos = archive.infolist()
