@@ -19,10 +19,20 @@ case "${1:-build}" in
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 
+# Node.js and npm may have come another way (a Node.js release that bundles
+# npm and conflicts with Debian's): their commands on PATH count.
+command_of() {
+  case $1 in
+    nodejs) echo node ;;
+    npm) echo npm ;;
+  esac
+}
 missing=""
 for package in $packages; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing="$missing $package"
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" && continue
+  command=$(command_of "$package")
+  [ -n "$command" ] && command -v "$command" >/dev/null 2>&1 && continue
+  missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
