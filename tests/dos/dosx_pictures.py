@@ -46,10 +46,16 @@ def png(width: int, height: int, rgb: bytes) -> bytes:
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+# The PC-98 console's sequence that hides the cursor: a blinking cursor
+# would make two runs give two different pictures.
+HIDE_CURSOR = b"\x1b[>5h"
+
+
 def batch():
     # Each picture is taken once the screen has stood still a second
     # (SVCTEST HOLD waits for the real clock), by a mark echoed to NUL.
     return [
+        "TYPE D:\\NOCURSOR.TXT",
         "D:\\FAKECLK.COM",
         f"D:\\SETCLK.EXE {NOW} >NUL",
         "C:",
@@ -84,6 +90,8 @@ def main() -> int:
         os.makedirs(drive)
         for tool in ("FAKECLK.COM", "SETCLK.EXE", "SVCTEST.EXE"):
             shutil.copy(os.path.join(options.tools, tool), drive)
+        with open(os.path.join(drive, "NOCURSOR.TXT"), "wb") as f:
+            f.write(HIDE_CURSOR)
         dosbox_session.write_batch(os.path.join(drive, "RUN.BAT"), batch())
         session = dosx_session.run_batch({"C": color, "D": drive}, "D:\\RUN.BAT", timeout=60,
                                          machine="pc98", frames=list(PICTURES))
