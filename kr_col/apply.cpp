@@ -1,0 +1,137 @@
+// kr_col apply: writes one chosen record of a collection file into the
+// KR_COLOR.DAT beside it, as random-select mode writes a record it draws,
+// with the same report and the same errors.
+#include <stdint.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "colordata/collection.h"
+#include "colordata/directory_lookup.h"
+#include "common/console_texts.h"
+#include "common/error_exit.h"
+#include "common/output.h"
+#include "common/program_state.h"
+#include "common/text.h"
+#include "hosted/inside_directory.h"
+#include "kr_col/collection_files.h"
+#include "kr_col/commands.h"
+#include "kr_col/messages.h"
+#include "modes/xcolor_file.h"
+#include "platform/hosted.h"
+#include "platform/platform.h"
+
+namespace kr_col {
+namespace {
+
+// Record `index` (from 0) of `file` as the color set, as random-select mode
+// copies the record it has drawn: the collection file opened, the color
+// file checked, the record read, the color set written, the report
+// printed. Any failure ends the program through kr_tints' error exit.
+[[noreturn]] void apply_record(const CollectionFile& file, int32_t index) {
+  // Inside the file's directory for the rest of the run: the core's paths
+  // are "." and bare names.
+  const hosted::InsideDirectory inside(home_directory(), file.directory);
+  if (!inside.entered() || !build_paths(".", state.directory, state.color_file_path)) {
+    print_error(file.shown + ": cannot be read");
+    std::exit(kExitUsage);
+  }
+  copy_text(state.source_name, file.name.c_str());
+  char path[kPathSize];
+  copy_text(path, state.directory);
+  append_text(path, file.name.c_str());
+  int collection = -1;
+  if (platform::open_file(path, platform::kReadText, &collection) != platform::kOpened) {
+    fail(kCannotOpenCollection);
+  }
+  xcheck_color_file();
+
+  char first_line[kLineSize];
+  platform::read_line(collection, first_line, kLineSize);
+  static ColorRecord record;
+  const bool whole = read_record(collection, first_line, index, &record);
+  platform::close_file(collection);
+  if (!whole) fail(kIncompleteRecord);
+
+  static ColorFileLines lines;
+  color_set_of_record(record, state.source_name, &lines);
+  xwrite_color_file(lines);
+  copy_text(state.data_name, record.data_name);
+  print_format(texts::kResultReport, state.source_name, state.data_name);
+  platform::exit_program(kExitFine);
+}
+
+// A record number from 1, as kr_view counts them; 0 when the word is none.
+int32_t record_number(const std::string& word) {
+  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return static_cast<int32_t>(std::strtol(word.c_str(), nullptr, 10));
+}
+
+// A data name line as its record holds it, without its line end and
+// trailing spaces.
+std::string bare_name(const char* line) {
+  std::string name(line);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// The index of the first record of `file` whose data name is `text`, in
+// Shift-JIS or in UTF-8; -1 when none is.
+int32_t find_name(const CollectionFile& file, const std::string& text) {
+  const hosted::InsideDirectory inside(home_directory(), file.directory);
+  int handle = -1;
+  if (!inside.entered() ||
+      platform::open_file(path_here(file.name).c_str(), platform::kReadText, &handle) != platform::kOpened) {
+    print_error(file.shown + ": cannot be read");
+    return -1;
+  }
+  char first_line[kLineSize];
+  platform::read_line(handle, first_line, kLineSize);
+  RecordReader reader;
+  begin_records(&reader, handle, first_line);
+  static ColorRecord record;
+  int32_t found = -1;
+  for (int32_t index = 0; found < 0; ++index) {
+    read_next_record(&reader, &record);
+    if (record.data_name[0] == '\0') break;  // the file has ended
+    const std::string name = bare_name(record.data_name);
+    if (name == text || shown_name(name) == text) found = index;
+  }
+  platform::close_file(handle);
+  return found;
+}
+
+}  // namespace
+
+int run_apply(const std::vector<std::string>& words) {
+  if (words.size() >= 2 && words[0] == "--name" && words.size() <= 3) {
+    const std::string& text = words[1];
+    std::vector<std::string> paths;
+    if (words.size() == 3) paths.push_back(words[2]);
+    std::vector<CollectionFile> files;
+    if (!gather_collection_files(paths, Wanted::kCollections, &files)) return kExitUsage;
+    for (const CollectionFile& file : files) {
+      const int32_t index = find_name(file, text);
+      if (index >= 0) apply_record(file, index);
+    }
+    print_error("no record of " + std::to_string(files.size()) +
+                (files.size() == 1 ? " collection file" : " collection files") +
+                " has the data name \"" + text + "\"");
+    return kExitProblems;
+  }
+  if (words.size() != 2 || words[0].empty() || words[0][0] == '-') {
+    return usage_error("apply takes FILE N, or --name TEXT [PATH]");
+  }
+  const int32_t number = record_number(words[1]);
+  if (number < 1) return usage_error(words[1] + ": not a record number (1, 2, ...)");
+  CollectionFile file;
+  if (!find_collection_file(words[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
+  apply_record(file, number - 1);
+}
+
+}  // namespace kr_col

@@ -1,0 +1,23 @@
+// kr_col's commands. Each takes the words after its name and returns the
+// exit status: 0 when all is well, 1 when a record is not drawn as it stands
+// (check, mend) or a record could not be applied, 2 for a usage error or a
+// PATH that cannot be read. apply ends as kr_tints does on its errors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kr_col {
+
+constexpr int kExitFine = 0;
+constexpr int kExitProblems = 1;
+constexpr int kExitUsage = 2;
+
+int run_check(const std::vector<std::string>& words);
+int run_mend(const std::vector<std::string>& words);
+int run_apply(const std::vector<std::string>& words);
+
+// "usage: ..." for the command on standard error; returns kExitUsage.
+int usage_error(const std::string& problem);
+
+}  // namespace kr_col

@@ -1,0 +1,77 @@
+// kr_col: checks collection files for records that random-select mode of
+// kr_tints never draws or reads shifted, mends them, and applies a chosen
+// record as the color set.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kr_col/commands.h"
+#include "kr_col/messages.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kr_col check [--json] [PATH ...]\n"
+    "       kr_col mend [--dry-run] [--cut-names] FILE ...\n"
+    "       kr_col apply FILE N\n"
+    "       kr_col apply --name TEXT [PATH]\n";
+constexpr char kHelp[] =
+    "Checks, mends and applies the color sets of Kairo's collection files (*.COL)\n"
+    "and pending files (GDmmdd_k.DAT) as random-select mode of kr_tints reads them.\n"
+    "A PATH is a color directory or a collection file; without PATH, the color\n"
+    "directory that KR_DATA.DAT names.\n"
+    "\n"
+    "  check        list each record that random-select mode never draws, or reads\n"
+    "               other than it stands in the file: FILE: record N: PROBLEM\n"
+    "    --json     the same as a JSON document\n"
+    "  mend         rewrite each FILE so that every record it holds is drawn\n"
+    "    --dry-run  show what would change, write nothing\n"
+    "    --cut-names  cut data names longer than the layout's width to it\n"
+    "  apply        write record N of FILE, or the first record named TEXT, into\n"
+    "               the KR_COLOR.DAT beside it, as random-select mode does\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Exit status: 0 all is well, 1 records not drawn as they stand (check, mend)\n"
+    "or an error of apply, 2 a usage error or a PATH that cannot be read.\n";
+
+bool written() {
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+}  // namespace
+
+namespace kr_col {
+
+int usage_error(const std::string& problem) {
+  print_error(problem);
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
+}
+
+}  // namespace kr_col
+
+int main(int argc, char** argv) {
+  // A closed pipe on standard output must not end a run before its files
+  // are complete, nor a write past the file-size limit.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (words.empty()) return kr_col::usage_error("a command is missing");
+  const std::string& command = words[0];
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (command == "--help" && rest.empty()) {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return written() ? kr_col::kExitFine : kr_col::kExitUsage;
+  }
+  if (command == "--version" && rest.empty()) {
+    std::printf("kr_col %s\n", KR_VERSION);
+    return written() ? kr_col::kExitFine : kr_col::kExitUsage;
+  }
+  if (command == "check") return kr_col::run_check(rest);
+  if (command == "mend") return kr_col::run_mend(rest);
+  if (command == "apply") return kr_col::run_apply(rest);
+  return kr_col::usage_error(command + ": not a command");
+}
