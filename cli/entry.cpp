@@ -1,12 +1,12 @@
 // Entry and option dispatch: the only reader of the command line.
-#include "cli/entry.h"
-
-#include "common/console.h"
+#include "colordata/directory_lookup.h"
+#include "common/console_texts.h"
+#include "common/error_exit.h"
+#include "common/output.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "common/texts.h"
-#include "colordata/directory_lookup.h"
 #include "modes/modes.h"
+#include "platform/start.h"
 
 namespace {
 
@@ -24,14 +24,16 @@ constexpr Option kOptions[] = {
     {"FN", true, run_filing_mode},        {"FS", false, run_filing_mode},
 };
 
-bool has_switch_character(const char* word) {
-  return word[0] == '/' || word[0] == '-';
-}
-
-void run_option(const Option& option) {
-  if (option.title_header) print(texts::kTitleHeader);
-  option.mode();
-}
+// What an option word asks for.
+struct Choice {
+  bool help;          // /H, /? (or -H, -?)
+  bool needs_paths;   // a switch and three or four characters: the paths are
+                      // set before the body is matched, so that their errors
+                      // come first
+  const Option* option;  // the mode to run, or none
+  ErrorCode error;       // why there is none
+  int16_t ratio;         // /XNn, /XSn: the divine-will ratio n
+};
 
 // The first option whose body matches regardless of ASCII letter case.
 const Option* find_option(const char* body) {
@@ -41,77 +43,86 @@ const Option* find_option(const char* body) {
   return nullptr;
 }
 
-// Matches a three- or four-character option word, once the paths are set.
-void dispatch(const char* word) {
+// Judges an option word by every rule of the command line, in one place.
+Choice choose(const char* word) {
+  Choice choice{false, false, nullptr, kBadParameters, 0};
+  if (word[0] != '/' && word[0] != '-') return choice;
   const char* body = word + 1;
-  if (text_length(word) == 3) {
-    const Option* option = find_option(body);
-    if (option == nullptr) fail(kBadParameters);
-    run_option(*option);
-    return;
+  const int length = text_length(word);
+  if (length == 2) {
+    choice.help = body[0] == 'H' || body[0] == 'h' || body[0] == '?';
+    return choice;
+  }
+  if (length != 3 && length != 4) return choice;
+  choice.needs_paths = true;
+  if (length == 3) {
+    choice.option = find_option(body);
+    return choice;
   }
   // Four characters: XN or XS, then the divine-will ratio as one digit.
   const char prefix[3] = {body[0], body[1], '\0'};
   const Option* mixed = find_option(prefix);
-  if (mixed == nullptr || mixed->mode != run_mixed_mode) fail(kBadParameters);
+  if (mixed == nullptr || mixed->mode != run_mixed_mode) return choice;
   const char digit = body[2];
-  state.divine_will_ratio = static_cast<int16_t>((digit >= '1' && digit <= '9') ? digit - '0' : 0);
-  if (state.divine_will_ratio == 0) fail(kBadRatio);
-  run_option(*mixed);
+  if (digit < '1' || digit > '9') {
+    choice.error = kBadRatio;
+    return choice;
+  }
+  choice.option = mixed;
+  choice.ratio = static_cast<int16_t>(digit - '0');
+  return choice;
 }
 
-void run_one_word(const char* word) {
-  if (!has_switch_character(word)) fail(kBadParameters);
-  switch (text_length(word)) {
-    case 2: {
-      const char help = word[1];
-      if (help != 'H' && help != 'h' && help != '?') fail(kBadParameters);
-      print(texts::kFullBanner);
-      print(texts::kHowToScreen);
-      return;
-    }
-    case 3:
-    case 4:
-      switch (look_up_color_directory(state.path)) {
-        case Lookup::kNoDataFile:
-          fail(kNoDataFile);
-        case Lookup::kNoKeyLine:
-          fail(kNoKeyLine);
-        case Lookup::kFound:
-          break;
-      }
-      build_paths();
-      dispatch(word);
-      return;
-    default:
-      fail(kBadParameters);
+void set_paths(const char* directory_text) {
+  if (!build_paths(directory_text, state.directory, state.color_file_path)) {
+    fail(kBadParameters);
   }
 }
 
-void run_two_words(const char* word, const char* directory) {
-  if (!has_switch_character(word)) fail(kBadParameters);
-  if (!take_color_directory(directory)) fail(kBadParameters);
-  build_paths();
-  const int length = text_length(word);
-  if (length != 3 && length != 4) fail(kBadParameters);
-  dispatch(word);
+void look_up_paths() {
+  char directory_text[kPathSize];
+  switch (look_up_color_directory(directory_text)) {
+    case Lookup::kNoDataFile:
+      fail(kNoDataFile);
+    case Lookup::kNoKeyLine:
+      fail(kNoKeyLine);
+    case Lookup::kFound:
+      break;
+  }
+  set_paths(directory_text);
+}
+
+// Runs the chosen mode once the paths are set.
+void run_choice(const Choice& choice) {
+  if (choice.option == nullptr) fail(choice.error);
+  if (choice.ratio != 0) state.divine_will_ratio = choice.ratio;
+  if (choice.option->title_header) print(texts::kTitleHeader);
+  choice.option->mode();
 }
 
 }  // namespace
 
-void run_entry(int count, const char* const* words) {
-  switch (count) {
-    case 0:
-      print(texts::kFullBanner);
-      print(texts::kFormatScreen);
-      return;
-    case 1:
-      run_one_word(words[0]);
-      return;
-    case 2:
-      run_two_words(words[0], words[1]);
-      return;
-    default:
-      fail(kBadParameters);
+void program_entry(int count, const char* const* words, bool cut_short) {
+  // A command line that did not arrive whole may have lost the word that
+  // makes it wrong.
+  if (cut_short) fail(kBadParameters);
+  if (count == 0) {
+    print(texts::kFullBanner);
+    print(texts::kFormatScreen);
+    return;
   }
+  if (count > 2) fail(kBadParameters);
+  const Choice choice = choose(words[0]);
+  if (count == 1 && choice.help) {
+    print(texts::kFullBanner);
+    print(texts::kHowToScreen);
+    return;
+  }
+  if (!choice.needs_paths) fail(kBadParameters);
+  if (count == 1) {
+    look_up_paths();
+  } else {
+    set_paths(words[1]);
+  }
+  run_choice(choice);
 }

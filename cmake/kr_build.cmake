@@ -8,10 +8,11 @@ set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-convers
 # the DOS build links. They may call nothing but the platform interface.
 set(KR_CORE_SOURCES
   cli/entry.cpp
-  common/console.cpp
+  common/console_texts.cpp
+  common/error_exit.cpp
+  common/output.cpp
   common/program_state.cpp
   common/text.cpp
-  common/texts.cpp
   colordata/collection.cpp
   colordata/color_file.cpp
   colordata/directory_lookup.cpp
@@ -21,6 +22,7 @@ set(KR_CORE_SOURCES
   modes/mixed.cpp
   modes/random_draw.cpp
   modes/random_select.cpp
+  modes/xcolor_file.cpp
 )
 set(KR_SHARED_PLATFORM_SOURCES platform/files.cpp)
 set(KR_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti

@@ -1,16 +1,15 @@
-// Collection file layout and record arithmetic.
+// Collection file layout, record arithmetic and the record reader.
 #include "colordata/collection.h"
 
 #include "common/text.h"
 #include "platform/platform.h"
 
 const char kCollectionHeaderLine[] = "<<Color Data for KRHUE>>\n";
+const char kHeaderlessPaletteLine15[] = "12,12,12\n";
 
 namespace {
 
-constexpr int32_t kHeaderBytes = 26;   // header line and CR LF
-constexpr int32_t kRecordBytes = 227;  // 18 lines of a current record
-constexpr int32_t kHeaderlessRecordBytes = 214;
+constexpr int32_t kHeaderLineBytes = 26;  // header line and CR LF
 constexpr int32_t kRecordLines = 18;
 constexpr int32_t kHeaderlessRecordLines = 17;
 
@@ -42,56 +41,71 @@ int32_t record_count(int32_t size, Layout layout) {
   // more counts its records too, and no subtraction can overflow.
   const uint32_t bytes = static_cast<uint32_t>(size);
   if (layout == Layout::kHeaderless) return static_cast<int32_t>(bytes / kHeaderlessRecordBytes);
-  return bytes < kHeaderBytes ? 0 : static_cast<int32_t>((bytes - kHeaderBytes) / kRecordBytes);
+  return bytes < kHeaderLineBytes ? 0
+                                  : static_cast<int32_t>((bytes - kHeaderLineBytes) / kRecordBytes);
 }
 
 int32_t count_after_append(int32_t size) {
   // (size - 26) / 227 truncates toward zero, so a file of under 26 bytes
   // (or an unknown size) held no record yet.
-  return size < kHeaderBytes ? 1 : (size - kHeaderBytes) / kRecordBytes + 1;
+  return size < kHeaderLineBytes ? 1 : (size - kHeaderLineBytes) / kRecordBytes + 1;
 }
 
-bool read_record(int file, const char* first_line, Layout layout, int32_t index,
-                 ColorRecord* record) {
-  // Lines to read after the first one to reach the record's data name line:
-  // the blank line after the header and the lines of every earlier record.
-  const int32_t skip =
-      layout == Layout::kCurrent ? kRecordLines * index + 2 : kHeaderlessRecordLines * index;
-  if (skip == 0) copy_text(record->data_name, first_line);
-  // Skipped lines are dropped unseen; only the end of the file stops us. The
-  // last line read is the data name line.
-  if (skip > 0 && (!platform::skip_lines(file, skip - 1, kLineSize) ||
-                   !platform::read_line(file, record->data_name, kLineSize))) {
-    return false;
+void begin_records(RecordReader* reader, int file, const char* first_line) {
+  reader->file = file;
+  reader->layout = layout_of(first_line);
+  reader->first_line_unread = reader->layout == Layout::kHeaderless;
+  reader->records_read = 0;
+  copy_text(reader->first_line, first_line);
+  if (reader->layout == Layout::kCurrent) {
+    char blank[kLineSize];
+    platform::read_line(file, blank, kLineSize);  // the blank line after the header
   }
-  const bool named = ends_with_line_end(record->data_name);
-  return read_record_body(file, layout, record) && named;
 }
 
-void begin_records(RecordSequence* records, int file, const char* first_line) {
-  records->file = file;
-  records->layout = layout_of(first_line);
-  records->records_read = 0;
-  copy_text(records->first_line, first_line);
+bool skip_records(RecordReader* reader, int32_t count) {
+  if (count <= 0) return true;
+  const int32_t lines_per_record =
+      reader->layout == Layout::kCurrent ? kRecordLines : kHeaderlessRecordLines;
+  // The first headerless record's name is the first line, already read.
+  const int32_t lines = lines_per_record * count - (reader->first_line_unread ? 1 : 0);
+  reader->first_line_unread = false;
+  reader->records_read += count;
+  return platform::skip_lines(reader->file, lines, kLineSize);
 }
 
-bool read_next_record(RecordSequence* records, ColorRecord* record) {
-  const int file = records->file;
-  const bool current = records->layout == Layout::kCurrent;
-  char separator[kLineSize];
-  if (records->records_read == 0 && current) {
-    platform::read_line(file, separator, kLineSize);  // the blank line after the header
-  }
-  if (records->records_read == 0 && !current) {
-    copy_text(record->data_name, records->first_line);
+bool read_next_record(RecordReader* reader, ColorRecord* record) {
+  const int file = reader->file;
+  if (reader->first_line_unread) {
+    copy_text(record->data_name, reader->first_line);
+    reader->first_line_unread = false;
   } else {
     platform::read_line(file, record->data_name, kLineSize);
   }
   const bool named = ends_with_line_end(record->data_name);
-  const bool whole = read_record_body(file, records->layout, record) && named;
+  const bool whole = read_record_body(file, reader->layout, record) && named;
+  char separator[kLineSize];
   platform::read_line(file, separator, kLineSize);
-  ++records->records_read;
+  ++reader->records_read;
   return whole;
+}
+
+bool read_record(int file, const char* first_line, int32_t index, ColorRecord* record) {
+  static RecordReader reader;  // kept off the small DOS stack
+  begin_records(&reader, file, first_line);
+  return skip_records(&reader, index) && read_next_record(&reader, record);
+}
+
+void color_set_of_record(const ColorRecord& record, const char* source_name,
+                         ColorFileLines* lines) {
+  for (int i = 0; i < kPaletteLines; ++i) {
+    copy_text(lines->line[i], i < record.palette_count ? record.palette[i]
+                                                       : kHeaderlessPaletteLine15);
+  }
+  copy_text(lines->line[kPaletteLines], record.attribute);
+  copy_text(lines->line[kDataNameLine], record.data_name);
+  copy_text(lines->line[kSourceNameLine], source_name);
+  append_text(lines->line[kSourceNameLine], "\n");
 }
 
 void write_record(int file, const ColorFileLines& lines, bool with_header) {

@@ -11,6 +11,15 @@
 enum class Layout { kCurrent, kHeaderless };
 
 extern const char kCollectionHeaderLine[];
+// Headerless records hold 14 palette lines: the color set takes this line as
+// its 15th.
+extern const char kHeaderlessPaletteLine15[];
+
+// The bytes on disk of the header and blank line, of a current record and
+// of a headerless one (every line at its written length, CR LF ends).
+constexpr int32_t kHeaderBytes = 28;
+constexpr int32_t kRecordBytes = 227;
+constexpr int32_t kHeaderlessRecordBytes = 214;
 
 // The layout, told by the first line exactly as read (with its line end).
 Layout layout_of(const char* first_line);
@@ -29,30 +38,41 @@ struct ColorRecord {
   int palette_count;
 };
 
-// Reads record `index` of an open collection file whose first line has just
-// been read. False when any copied line is missing or lacks its line end.
-bool read_record(int file, const char* first_line, Layout layout, int32_t index,
-                 ColorRecord* record);
-
-// A collection file read record after record, for listings that go on past
-// a damaged record: every line of each record is read, whatever it holds.
-struct RecordSequence {
+// The records of an open collection file, read in order: every line of each
+// record is read, whatever it holds, so that a listing can go on past a
+// damaged record.
+struct RecordReader {
   int file;
   Layout layout;
+  bool first_line_unread;  // headerless: the first line is record 1's name
   int32_t records_read;
   char first_line[kLineSize];  // the file's first line, as read
 };
 
 // Begins the records of the open collection file `file`, whose first line
-// has just been read.
-void begin_records(RecordSequence* records, int file, const char* first_line);
+// has just been read (the blank line after a header is read here).
+void begin_records(RecordReader* reader, int file, const char* first_line);
+
+// Reads past `count` records unseen, leaving the file where reading them
+// would. False when the file ended before the last of their lines.
+bool skip_records(RecordReader* reader, int32_t count);
 
 // Reads the next record's lines: the data name line, the palette lines (15,
 // or 14 in the headerless layout), the attribute line and the separator,
 // which is read past unseen. A line the file no longer holds comes back
 // empty. False when any line but the separator is missing or lacks its line
 // end.
-bool read_next_record(RecordSequence* records, ColorRecord* record);
+bool read_next_record(RecordReader* reader, ColorRecord* record);
+
+// Record `index` of the open collection file whose first line has just been
+// read: the records before it skipped, then it read. False as above, or when
+// the file ends before it.
+bool read_record(int file, const char* first_line, int32_t index, ColorRecord* record);
+
+// The color set random-select mode writes for `record` of the collection
+// file `source_name`.
+void color_set_of_record(const ColorRecord& record, const char* source_name,
+                         ColorFileLines* lines);
 
 // Writes one record from a color file's lines (data name line, lines 1 to
 // 16, a blank separator), after the header and blank line when asked.

@@ -1,17 +1,14 @@
 // Color file layout, reading, and safe replacement.
 #include "colordata/color_file.h"
 
-#include "common/console.h"
+#include "common/console_texts.h"
 #include "common/text.h"
-#include "common/texts.h"
 #include "colordata/temp_file.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr int kDivineWillDataNameLength = 23;  // "G_Color mm/dd hh:mm:ss "
-
-char temp_path[kPathSize];
 
 // A value as the last two characters of a space and its decimal digits.
 void append_value_field(char (&line)[kLineSize], int value) {
@@ -147,27 +144,23 @@ bool is_divine_will_form(const ColorFileLines& lines) {
          holds_divine_will_set(lines);
 }
 
-int begin_color_file() {
-  platform::recover_file(state.color_file_path);
-  if (!platform::can_replace(state.color_file_path)) fail(kCannotOpenColorFile);
-  clear_debris();
+bool color_file_replaceable(const char* color_file_path) {
+  platform::recover_file(color_file_path);
+  return platform::can_replace(color_file_path);
+}
+
+ColorFileWrite write_color_file(const char* directory, const char* color_file_path,
+                                const ColorFileLines& lines) {
+  clear_debris(directory);
+  char temp_path[kPathSize];
   int file = -1;
-  if (create_temp_file(temp_path, state.color_file_path, &file) != platform::kOpened) {
-    fail(kCannotOpenColorFile);
+  if (create_temp_file(temp_path, directory, color_file_path, &file) != platform::kOpened) {
+    return ColorFileWrite::kNoTempFile;
   }
-  return file;
-}
-
-void abandon_color_file(int file) {
-  platform::close_file(file);
-  platform::remove_file(temp_path);
-}
-
-void finish_color_file(int file) {
-  if (platform::install_file(file, temp_path, state.color_file_path, true) !=
-      platform::kInstalled) {
+  for (const auto& line : lines.line) platform::write_text(file, line);
+  if (platform::install_file(file, temp_path, color_file_path, true) != platform::kInstalled) {
     platform::remove_file(temp_path);
-    copy_text(state.unwritten_name, "KR_COLOR.DAT");
-    fail(kWriteFailed);
+    return ColorFileWrite::kNotWritten;
   }
+  return ColorFileWrite::kWritten;
 }

@@ -52,11 +52,22 @@ bool holds_divine_will_set(const ColorFileLines& lines);
 // has the size that its record arithmetic counts with.
 bool is_divine_will_form(const ColorFileLines& lines);
 
-// A new color file is written to a temporary file that replaces KR_COLOR.DAT
-// only once it is complete. begin_color_file ends the program with error 6
-// when KR_COLOR.DAT cannot be replaced or no file can be made in the color
-// directory; finish_color_file with error 11 when any write, the close or the
-// replacement fails. Either way the old color file stays as it was.
-int begin_color_file();
-void abandon_color_file(int file);
-void finish_color_file(int file);
+// A new color file is written to a temporary file that replaces the old one
+// only once it is complete; whatever happens, the old color file stays as it
+// was until then.
+
+// Whether a new color file may be put in place of `color_file_path` (it is
+// missing, or a file the run may replace). Puts back first what an
+// interrupted replacement left there.
+bool color_file_replaceable(const char* color_file_path);
+
+enum class ColorFileWrite {
+  kWritten,
+  kNoTempFile,  // no file could be made in the color directory
+  kNotWritten,  // a write, the sync, the close or the replacement failed
+};
+
+// Writes `lines` as the color file `color_file_path` in `directory` (which
+// ends in a backslash), clearing the directory's debris first.
+ColorFileWrite write_color_file(const char* directory, const char* color_file_path,
+                                const ColorFileLines& lines);

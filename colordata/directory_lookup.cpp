@@ -1,13 +1,12 @@
 // Color directory lookup through the KR_HUE line of Kairo's data file.
 #include "colordata/directory_lookup.h"
 
-#include "common/program_state.h"
+#include "colordata/file_names.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr char kDataFileName[] = "KR_DATA.DAT";
 constexpr char kKey[] = "KR_HUE";
 constexpr int kKeyLength = 6;
 constexpr int kDirectoryTextStart = 11;  // bytes 7 to 11 are skipped
@@ -26,7 +25,7 @@ int length_before_line_end(const char* piece) {
 
 }  // namespace
 
-Lookup look_up_color_directory(char (&directory)[kPathSize]) {
+Lookup look_up_color_directory(char (&directory_text)[kPathSize]) {
   int file = -1;
   if (platform::open_file(kDataFileName, platform::kReadBinary, &file) != platform::kOpened) {
     return Lookup::kNoDataFile;
@@ -46,22 +45,23 @@ Lookup look_up_color_directory(char (&directory)[kPathSize]) {
   // An empty text would name the root directory: never what a data file
   // means, and a blank KR_HUE line must not send the run there.
   if (text_size <= 0 || text_size > kMaxDirectoryText) return Lookup::kNoKeyLine;
-  directory[0] = '\0';
-  append_bytes(directory, kPathSize, piece + kDirectoryTextStart, text_size);
+  directory_text[0] = '\0';
+  append_bytes(directory_text, kPathSize, piece + kDirectoryTextStart, text_size);
   return Lookup::kFound;
 }
 
-bool take_color_directory(const char* directory) {
-  // An empty word (an unset variable in a script) is no directory, not the
+bool build_paths(const char* directory_text, char (&directory)[kPathSize],
+                 char (&color_file_path)[kPathSize]) {
+  directory[0] = '\0';
+  color_file_path[0] = '\0';
+  // An empty text (an unset variable in a script) is no directory, not the
   // root.
-  const int length = text_length(directory);
+  const int length = text_length(directory_text);
   if (length == 0 || length > kMaxDirectoryText) return false;
-  return copy_text(state.path, directory);
-}
-
-void build_paths() {
-  // Both fit: the directory text is at most 114 characters.
-  append_text(state.path, "\\");
-  copy_text(state.color_file_path, state.path);
-  append_text(state.color_file_path, "KR_COLOR.DAT");
+  // Both fit: the text is at most 114 characters.
+  copy_text(directory, directory_text);
+  append_text(directory, kPathSeparator);
+  copy_text(color_file_path, directory);
+  append_text(color_file_path, kColorFileName);
+  return true;
 }

@@ -11,12 +11,12 @@ enum class Lookup {
 };
 
 // Reads the directory text of the KR_HUE line of KR_DATA.DAT in the current
-// directory into `directory`.
-Lookup look_up_color_directory(char (&directory)[kPathSize]);
+// directory into `directory_text`.
+Lookup look_up_color_directory(char (&directory_text)[kPathSize]);
 
-// Takes a directory text given on the command line; false if it is empty or
-// longer than the path buffer can hold with a file name after it.
-bool take_color_directory(const char* directory);
-
-// Appends one backslash to the path buffer and forms the color file path.
-void build_paths();
+// Forms the color directory (the text and one backslash) and the color file
+// path from a directory text. False, leaving both empty, when the text is
+// empty (it would name the root directory) or longer than the path buffer
+// can hold with a file name after it.
+bool build_paths(const char* directory_text, char (&directory)[kPathSize],
+                 char (&color_file_path)[kPathSize]);

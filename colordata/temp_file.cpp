@@ -10,9 +10,8 @@ namespace {
 constexpr char kTempNamePrefix[] = "~~~~~~";
 constexpr int kTempNames = 100;
 
-void make_temp_name(char (&path)[kPathSize], int number) {
-  path[0] = '\0';
-  append_bytes(path, kPathSize, state.color_file_path, color_directory_length());
+void make_temp_name(char (&path)[kPathSize], const char* directory, int number) {
+  copy_text(path, directory);
   append_text(path, kTempNamePrefix);
   append_two_digits(path, kPathSize, number);
   append_text(path, ".$$$");
@@ -20,18 +19,19 @@ void make_temp_name(char (&path)[kPathSize], int number) {
 
 }  // namespace
 
-void clear_debris() {
+void clear_debris(const char* directory) {
   char path[kPathSize];
   for (int number = 0; number < kTempNames; ++number) {
-    make_temp_name(path, number);
+    make_temp_name(path, directory, number);
     platform::remove_stale_file(path);
   }
 }
 
-platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* model, int* file) {
+platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* directory,
+                                      const char* model, int* file) {
   platform::OpenStatus status = platform::kRefused;
   for (int number = 0; number < kTempNames; ++number) {
-    make_temp_name(path, number);
+    make_temp_name(path, directory, number);
     status = platform::create_file(path, model, file);
     if (status != platform::kExists) return status;
   }

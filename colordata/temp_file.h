@@ -8,11 +8,13 @@
 
 // Removes the debris of runs that died: the temporary files of the color
 // directory that no live run holds. Every run that writes does this first,
-// so that killed runs can never use the names up.
-void clear_debris();
+// so that killed runs can never use the names up. `directory` ends in a
+// backslash.
+void clear_debris(const char* directory);
 
-// Creates the first free ~~~~~~nn.$$$ (nn = 00..99) in the color directory,
-// with the permission bits of `model` where that exists. On kOpened, `path`
-// holds its name and *file its slot; otherwise the status says why no file
-// could be made there.
-platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* model, int* file);
+// Creates the first free temporary name in `directory` (which ends in a
+// backslash), with the permission bits of `model` where that exists. On
+// kOpened, `path` holds its path and *file its slot; otherwise the status
+// says why no file could be made there.
+platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* directory,
+                                      const char* model, int* file);

@@ -32,8 +32,8 @@ enum ErrorCode : int16_t {
 };
 
 struct ProgramState {
-  char path[kPathSize];             // color directory and "\", then a file name
-  char color_file_path[kPathSize];  // color directory and KR_COLOR.DAT
+  char directory[kPathSize];        // the color directory and "\"
+  char color_file_path[kPathSize];  // the color directory and KR_COLOR.DAT
   char data_name[kDataNameSize];
   char source_name[kSourceNameSize];
   char unwritten_name[kSourceNameSize];  // the file a failed write names
@@ -43,7 +43,3 @@ struct ProgramState {
 };
 
 extern ProgramState state;
-
-// The color directory with its trailing backslash, taken from the color file
-// path (the path buffer itself may carry a file name by then).
-int color_directory_length();

@@ -1,12 +1,13 @@
 // Divine-will mode: a freshly drawn color set, named after the local date
 // and time.
-#include "common/console.h"
+#include "colordata/color_file.h"
+#include "common/console_texts.h"
+#include "common/output.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "common/texts.h"
-#include "colordata/color_file.h"
 #include "modes/modes.h"
 #include "modes/random_draw.h"
+#include "modes/xcolor_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,22 +35,20 @@ void run_divine_will_mode() {
   copy_text(state.source_name, texts::kDivineWillSourceName);
   name_after_clock();
   seed_from_clock();
-  const int file = begin_color_file();
+  xcheck_color_file();
 
-  char line[kLineSize];
+  static ColorFileLines lines;  // kept off the small DOS stack
   for (int i = 0; i < kPaletteLines; ++i) {
     int values[kPaletteValues];
     for (int& value : values) value = scaled_draw(kPaletteRange);
-    make_palette_line(line, values);
-    platform::write_text(file, line);
+    make_palette_line(lines.line[i], values);
   }
   int attributes[kAttributeValues];
   for (int& value : attributes) value = scaled_draw(kAttributeRange);
-  make_attribute_line(line, attributes);
-  platform::write_text(file, line);
-  platform::write_text(file, state.data_name);
-  platform::write_text(file, texts::kDivineWillSourceNameLine);
-  finish_color_file(file);
+  make_attribute_line(lines.line[kPaletteLines], attributes);
+  copy_text(lines.line[kDataNameLine], state.data_name);
+  copy_text(lines.line[kSourceNameLine], texts::kDivineWillSourceNameLine);
+  xwrite_color_file(lines);
 
   print_format(texts::kResultReport, state.source_name, state.data_name);
 }

@@ -1,9 +1,9 @@
 // Mixed mode: chooses random-select or divine-will mode by the ratio. The
 // chosen mode seeds again, so within the same second its first draw repeats
 // the value that chose it, as the tool has always drawn.
-#include "common/console.h"
+#include "common/output.h"
 #include "common/program_state.h"
-#include "common/texts.h"
+#include "common/console_texts.h"
 #include "modes/modes.h"
 #include "modes/random_draw.h"
 

@@ -12,7 +12,7 @@
 
 #include "colordata/directory_lookup.h"
 #include "common/program_state.h"
-#include "common/texts.h"
+#include "common/console_texts.h"
 #include "platform/posix/console.h"
 #include "view/html_writer.h"
 #include "view/json_writer.h"

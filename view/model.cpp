@@ -248,7 +248,7 @@ class Walk {
     }
     char first_line[kLineSize];
     platform::read_line(file, first_line, kLineSize);
-    RecordSequence records;
+    RecordReader records;
     begin_records(&records, file, first_line);
     const FileInfo info{kind, name, host_path, records.layout};
     visitor_->begin_collection(info);

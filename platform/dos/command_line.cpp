@@ -1,9 +1,8 @@
 // The program's start on MS-DOS, once the start-up code has set up its one
 // segment: splits the command tail that DOS left in the PSP into words at
 // blanks and hands them to the program.
-#include "cli/entry.h"
-#include "common/console.h"
 #include "platform/platform.h"
+#include "platform/start.h"
 
 // The 128 bytes of the PSP from offset 80h (length byte, text, CR), copied
 // here by the start-up code.
@@ -28,9 +27,7 @@ bool is_blank(char c) {
 
 // Copies the tail into `text` with a terminator after each word; returns the
 // number of words.
-int split_tail() {
-  const int length = static_cast<unsigned char>(dos_command_tail[0]);
-  if (length > kLongestTail) fail(kBadParameters);
+int split_tail(int length) {
   const char* tail = dos_command_tail + 1;
   int count = 0;
   int used = 0;
@@ -51,7 +48,9 @@ int split_tail() {
 
 // Called by the start-up code; never returns.
 extern "C" [[noreturn]] void dos_main() {
-  int count = split_tail();
-  run_entry(count, words);
+  const int length = static_cast<unsigned char>(dos_command_tail[0]);
+  const bool cut_short = length > kLongestTail;
+  const int count = cut_short ? 0 : split_tail(length);
+  program_entry(count, words, cut_short);
   platform::exit_program(0);
 }

@@ -36,8 +36,10 @@ SECTIONS
     *(.start)
     *(.text .text.*)
   }
-  .rodata : { *(.rodata .rodata.*) }
-  .data : { *(.data .data.*) }
+  /* The image is loaded whole: every section lies at its address plus the
+     header in the file, whatever the linker slips in between. */
+  .rodata : AT(ADDR(.rodata) + HEADER_BYTES) { *(.rodata .rodata.*) }
+  .data : AT(ADDR(.data) + HEADER_BYTES) { *(.data .data.*) }
   IMAGE_END = .;
 
   .bss (NOLOAD) : ALIGN(4) {

@@ -2,7 +2,7 @@
 // (the two words of a scenario's clock) and checks that reading them back
 // gives exactly that. With FAKECLK.COM resident the clock then stands still;
 // the day of the week goes along in AL for FAKECLK to answer with.
-#include "cli/entry.h"
+#include "platform/start.h"
 #include "platform/dos/intcall.h"
 #include "tests/dos/dos_test_io.h"
 
@@ -41,7 +41,7 @@ dos::Registers call(uint16_t ax, uint16_t cx, uint16_t dx) {
 
 }  // namespace
 
-void run_entry(int count, const char* const* words) {
+void program_entry(int count, const char* const* words, bool) {
   if (count != 2 || dos_test::length_of(words[0]) != 10 || dos_test::length_of(words[1]) != 8) {
     fail("usage: SETCLK YYYY-MM-DD hh:mm:ss");
   }

@@ -8,7 +8,7 @@
 //                        line per file call: function, AL, BX, AX after the
 //                        call and carry (hexadecimal), F when it was the
 //                        faulted one, the name and the new name
-#include "cli/entry.h"
+#include "platform/start.h"
 #include "platform/dos/intcall.h"
 #include "tests/dos/dos_test_io.h"
 
@@ -98,7 +98,7 @@ void print_log() {
 
 }  // namespace
 
-void run_entry(int count, const char* const* words) {
+void program_entry(int count, const char* const* words, bool) {
   if (count == 1 && dos_test::same(words[0], "OFF")) {
     control(1, 0, 0, 0);
   } else if (count == 1 && dos_test::same(words[0], "LOG")) {

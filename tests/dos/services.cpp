@@ -4,7 +4,7 @@
 // (clock values, words, console bytes, a full disk, directory listings, files
 // left behind, exit status, what the calls do after a critical error or a
 // Ctrl-C that FAILCALL.COM raises, a program started with a given tail).
-#include "cli/entry.h"
+#include "platform/start.h"
 #include "platform/dos/intcall.h"
 #include "tests/dos/dos_test_io.h"
 
@@ -362,7 +362,7 @@ void list(const char* pattern) {
 
 }  // namespace
 
-void run_entry(int count, const char* const* words) {
+void program_entry(int count, const char* const* words, bool) {
   const char* group = count > 0 ? words[0] : "";
   if (same(group, "FILES")) {
     check_search();

@@ -81,7 +81,7 @@ void check_reader(const Input& input) {
 
   static ColorRecord record;
   memset(&record, 'Q', sizeof record);
-  const bool whole = read_record(file, first_line, layout, index, &record);
+  const bool whole = read_record(file, first_line, index, &record);
   platform::close_file(file);
   FUZZ_CHECK(memory::open_handles() == 0);
 

@@ -134,8 +134,7 @@ void check_reader(const std::string& bytes) {
   fresh_run();
   memory::add_directory("C");
   memory::put_file("C\\KR_COLOR.DAT", bytes);
-  FUZZ_CHECK(take_color_directory("C"));
-  build_paths();
+  FUZZ_CHECK(build_paths("C", state.directory, state.color_file_path));
   static ColorFileLines lines;
   memset(&lines, 'Q', sizeof lines);
   FUZZ_CHECK(memory::run(read_lines, &lines) == memory::kReturned);

@@ -44,8 +44,11 @@ bool expected_directory(const std::string& bytes, std::string* directory) {
 }
 
 void look_up(void* result) {
-  *static_cast<Lookup*>(result) = look_up_color_directory(state.path);
-  if (*static_cast<Lookup*>(result) == Lookup::kFound) build_paths();
+  static char directory_text[kPathSize];
+  *static_cast<Lookup*>(result) = look_up_color_directory(directory_text);
+  if (*static_cast<Lookup*>(result) == Lookup::kFound) {
+    FUZZ_CHECK(build_paths(directory_text, state.directory, state.color_file_path));
+  }
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(result == Lookup::kFound);
-  FUZZ_CHECK(std::string(state.path) == directory + "\\");
+  FUZZ_CHECK(std::string(state.directory) == directory + "\\");
   FUZZ_CHECK(std::string(state.color_file_path) == directory + "\\KR_COLOR.DAT");
   FUZZ_CHECK(std::string(state.color_file_path).size() < sizeof state.color_file_path);
   return 0;

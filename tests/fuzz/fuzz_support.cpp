@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "cli/entry.h"
+#include "platform/start.h"
 #include "common/program_state.h"
 #include "memory_backend.h"
 #include "platform/platform.h"
@@ -34,7 +34,7 @@ struct Words {
 
 void run_entry_and_exit(void* context) {
   const Words* words = static_cast<const Words*>(context);
-  run_entry(static_cast<int>(words->pointers.size()), words->pointers.data());
+  program_entry(static_cast<int>(words->pointers.size()), words->pointers.data(), false);
   platform::exit_program(0);
 }
 

@@ -1,5 +1,5 @@
 """One version number: the project's version in CMake is the version of the
-banner and the title header that common/texts.cpp holds and that the built
+banner and the title header that common/console_texts.cpp holds and that the built
 kr_tints prints.
 
 Usage: test_version.py MANIFEST
@@ -19,12 +19,12 @@ def test(argv):
     if version is None:
         raise Failed(f"the project's version {manifest['version']!r} is not major.minor.patch")
     wanted = version.groups()[:2]
-    with open(os.path.join(manifest["source_dir"], "common", "texts.cpp"), encoding="utf-8") as f:
+    with open(os.path.join(manifest["source_dir"], "common", "console_texts.cpp"), encoding="utf-8") as f:
         in_source = re.findall(BANNER_VERSION, f.read())
     shown = check_run([manifest["programs"]["kr_tints"], "/H"]).stdout.decode("cp932")
     printed = re.findall(BANNER_VERSION, shown)
     if not in_source or not printed:
-        raise Failed("no banner version found in common/texts.cpp or in the output of /H")
+        raise Failed("no banner version found in common/console_texts.cpp or in the output of /H")
     for found in in_source + printed:
         if found != wanted:
             raise Failed(f"banner Ver{'.'.join(found)}, project version {manifest['version']}")

@@ -73,7 +73,7 @@ class Records : public ::testing::Test {
     EXPECT_EQ(platform::open_file(path.c_str(), platform::kReadText, &file), platform::kOpened);
     char first_line[kLineSize];
     platform::read_line(file, first_line, kLineSize);
-    RecordSequence sequence;
+    RecordReader sequence;
     begin_records(&sequence, file, first_line);
     for (int32_t i = 0; i < count; ++i) {
       ColorRecord one;
@@ -90,7 +90,7 @@ class Records : public ::testing::Test {
     EXPECT_EQ(platform::open_file(path.c_str(), platform::kReadText, &file), platform::kOpened);
     char first_line[kLineSize];
     platform::read_line(file, first_line, kLineSize);
-    const bool whole = read_record(file, first_line, layout_of(first_line), index, record);
+    const bool whole = read_record(file, first_line, index, record);
     platform::close_file(file);
     return whole;
   }

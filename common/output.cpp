@@ -1,10 +1,9 @@
-// Console output and the error exit.
-#include "common/console.h"
+// Console output: texts and reports, each report in one write.
+#include "common/output.h"
 
 #include <stdarg.h>
 
 #include "common/text.h"
-#include "common/texts.h"
 #include "platform/platform.h"
 
 void print(const char* text) {
@@ -65,27 +64,4 @@ void print_format(const char* format, ...) {
   add_to_report(run, static_cast<int>(at - run));
   va_end(arguments);
   write_report();
-}
-
-void fail(ErrorCode code) {
-  state.error_code = code;
-  const char* message = (code > 0 && code < texts::kErrorMessageCount)
-                            ? texts::kErrorMessages[code]
-                            : texts::kErrorMessages[kBadParameters];
-  switch (code) {
-    case kNoMorePendingNames:
-    case kCannotOpenCollection:
-    case kIncompleteRecord:
-      print_format(message, state.source_name);
-      break;
-    case kWriteFailed:
-      print_format(message, state.unwritten_name);
-      break;
-    case kRenameFailed:
-      print_format(message, state.source_name, state.new_name);
-      break;
-    default:
-      print(message);
-  }
-  platform::exit_program(1);
 }

@@ -2,7 +2,7 @@
 // (-fexec-charset=CP932 on this file only). Look-alikes that matter: 〜 is
 // 0x81 0x60, ２ is 0x82 0x51, the gap in <<書　式>> is 0x81 0x40, and the
 // half-width katakana stay single-byte.
-#include "common/texts.h"
+#include "common/console_texts.h"
 
 namespace texts {
 
