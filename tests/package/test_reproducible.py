@@ -38,11 +38,14 @@ def source_files(source_dir: str):
     return found
 
 
-def build(source_dir: str, files, top: str, env: dict, jobs: int) -> str:
+def copy(source_dir: str, files, top: str) -> None:
     for name in files:
         target = os.path.join(top, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(source_dir, name), target)
+
+
+def build(top: str, env: dict, jobs: int) -> str:
     out = os.path.join(top, "out")
     check_run(["cmake", "-S", top, "-B", out, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                "-DKR_TESTS=OFF"], env=env)
@@ -124,9 +127,11 @@ def test(argv):
            if k not in ("SOURCE_DATE_EPOCH", "MAKEFLAGS", "CMAKE_BUILD_PARALLEL_LEVEL")}
     jobs = max(1, (os.cpu_count() or 2) // 2)
     with tempfile.TemporaryDirectory(prefix="kr_repro_") as temp:
-        first = build(source_dir, files, os.path.join(temp, "one"), env, jobs)
-        second = build(source_dir, files, os.path.join(temp, "second", "copy", "of", "it"),
-                       env, jobs)
+        # The second copy is made from the first: one snapshot of the sources.
+        one, other = os.path.join(temp, "one"), os.path.join(temp, "second", "copy", "of", "it")
+        copy(source_dir, files, one)
+        copy(one, files, other)
+        first, second = build(one, env, jobs), build(other, env, jobs)
         outputs = [manifest["deb_file"], manifest["dos_exe"],
                    os.path.join(manifest["dos_archive_dir"], "KR_TINTS.LZH"),
                    os.path.join(manifest["dos_archive_dir"], "KR_TINTS.ZIP")]
