@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""kr_col over tables of damaged collection files: for each, the lines of
+`check`, its JSON document, and the file `mend` leaves (with its report and
+exit status); then, for every mended file, kr_tints /RS at a clock that draws
+each record, which must copy that record's colors; then `apply` against /RS
+on every record of the example collections.
+
+Usage: run_kr_col.py --col KR_COL --tints KR_TINTS
+"""
+
+import argparse
+import dataclasses
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from typing import List, Optional, Sequence, Tuple
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+from harness import (HEADER, OLD_COLOR, collection, crlf, dos_order, error, name23,  # noqa: E402
+                     old_collection, old_record, record, record_count, report, sample_palette,
+                     time_for)
+import posix_target  # noqa: E402
+
+EXAMPLES = os.path.join(HERE, "..", "..", "examples", "COLOR")
+
+# ---------------------------------------------------------------------------
+# The fixtures: records as lists of lines (no line ends), files as bytes.
+
+EIGHT = [record(name23(f"Record {i} of eight"), 10 + i) for i in range(8)]
+SHORT_NAMES = [record(f"Short {i}", 20 + i) for i in range(8)]
+LONG_NAMES = [record((f"Long data name {i} " + "abcdefghij" * 6)[:62], 40 + i) for i in range(6)]
+CUT_NAMES = [[rec[0][:23]] + rec[1:] for rec in LONG_NAMES]
+LONG_PALETTE = sample_palette(50)
+LONG_PALETTE[3] = " 1, 2, 3" + "-" * 62  # 70 characters: read as two lines
+LONG_LINE = [record(name23("Long line 0"), 50, LONG_PALETTE), record(name23("Long line 1"), 51),
+             record(name23("Long line 2"), 52)]
+WIDE_PALETTE = sample_palette(60)
+WIDE_PALETTE[3] = " 1, 2, 3" + " " * 60  # 68 characters, blanks after the values
+WIDE_LINE = [record(name23("Wide line 0"), 60, WIDE_PALETTE), record(name23("Wide line 1"), 61)]
+WIDE_MENDED = [record(name23("Wide line 0"), 60, WIDE_PALETTE[:3] + [" 1, 2, 3"] + WIDE_PALETTE[4:]),
+               WIDE_LINE[1]]
+OLD_SHORT = [old_record(f"Old {i}", 30 + i) for i in range(4)]
+OLD_PADDED = [[rec[0].ljust(20)] + rec[1:] for rec in OLD_SHORT]
+PENDING = [record(name23(f"Pending {i}"), 70 + i) for i in range(3)]
+NUL_NAME = [record(name23("Nul\x00name"), 80), record(name23("After the NUL"), 81)]
+
+
+def bare(data: bytes) -> bytes:
+    return data.replace(b"\r", b"")
+
+
+NEVER_8 = (8, "never drawn", "never drawn: the file counts 7 records by its size (bare line feeds)")
+
+
+def shifted(numbers: Sequence[int], cause: str) -> List[Tuple[int, str, str]]:
+    return [(n, "read shifted", "read shifted: " + cause) for n in numbers]
+
+
+@dataclasses.dataclass
+class Case:
+    name: str          # what the row is about
+    file: str          # its name in the color directory
+    data: bytes
+    layout: str        # as the lines show it
+    read_as: str       # as random-select mode takes it
+    in_file: int
+    drawn: int
+    problems: List[Tuple[int, str, str]]  # (record, kind, text)
+    mended: Optional[bytes]  # the file after mend; None: left as it is
+    mend_lines: List[str]    # mend's report, without the "FILE: " in front
+    records: Optional[List[List[str]]] = None  # the mended file's records
+    mend_args: Tuple[str, ...] = ()
+    pending: bool = False
+
+
+CASES = [
+    Case("bare line feeds", "BARE.COL", bare(collection(EIGHT)), "current", "current", 8, 7,
+         [NEVER_8], collection(EIGHT),
+         ["146 bare line feeds made CR LF", "mended: random-select mode now draws all 8 records"],
+         EIGHT),
+    Case("short data names", "SHORT.COL", collection(SHORT_NAMES), "current", "current", 8, 7,
+         [(8, "never drawn",
+           "never drawn: the file counts 7 records by its size (short data names)")],
+         collection([[name23(rec[0])] + rec[1:] for rec in SHORT_NAMES]),
+         [f"record {i + 1}: data name padded from 7 to 23 characters" for i in range(8)]
+         + ["mended: random-select mode now draws all 8 records"],
+         [[name23(rec[0])] + rec[1:] for rec in SHORT_NAMES]),
+    Case("longer data names, left", "LONG.COL", collection(LONG_NAMES), "current", "current", 6,
+         7, [(7, "not in the file",
+              "not in the file: the file counts 7 records by its size (longer data names)")],
+         None,
+         [f"cannot mend: record {i + 1}: the data name is longer than 23 characters "
+          "(--cut-names cuts it)" for i in range(6)]
+         + ["cannot mend: record 7: still not in the file: the file counts 7 records by its size "
+            "(longer data names)", "left as it is"]),
+    Case("longer data names, cut", "LONG.COL", collection(LONG_NAMES), "current", "current", 6,
+         7, [(7, "not in the file",
+              "not in the file: the file counts 7 records by its size (longer data names)")],
+         collection(CUT_NAMES),
+         [f'record {i + 1}: data name cut to 23 characters: "{LONG_NAMES[i][0]}" -> '
+          f'"{CUT_NAMES[i][0]}"' for i in range(6)]
+         + ["mended: random-select mode now draws all 6 records"],
+         CUT_NAMES, mend_args=("--cut-names",)),
+    Case("a long line", "LONGLINE.COL", collection(LONG_LINE), "current", "current", 3, 3,
+         shifted([1, 2, 3], "line 7 is longer than 62 characters"), None,
+         ["cannot mend: line 7 is longer than 62 characters", "left as it is"]),
+    Case("a long line of blanks after its values", "WIDE.COL", collection(WIDE_LINE), "current",
+         "current", 2, 2, shifted([1, 2], "line 7 is longer than 62 characters"),
+         collection(WIDE_MENDED),
+         ["record 1: palette line 4 written in its form, values kept",
+          "mended: random-select mode now draws all 2 records"], WIDE_MENDED),
+    Case("a missing last line", "CUT.COL", collection(EIGHT)[:-4], "current", "current", 8, 7,
+         [(8, "incomplete", "incomplete: line 145 has no line end"),
+          (8, "never drawn",
+           "never drawn: the file counts 7 records by its size (missing lines)")],
+         collection(EIGHT),
+         ["line 145: line end added", "record 8: separator line added at the end",
+          "mended: random-select mode now draws all 8 records"], EIGHT),
+    Case("a header with a trailing space", "SPACED.COL", collection(EIGHT, HEADER + " "),
+         "current", "headerless", 8, 8,
+         shifted(range(1, 9), "line 1 is not exactly the header line (a trailing space), "
+                 "so the file is read without one"),
+         collection(EIGHT),
+         ["line 1: header line written exactly (it had a trailing space)",
+          "mended: random-select mode now draws all 8 records"], EIGHT),
+    Case("a Ctrl-Z inside", "CTRLZ.COL", collection(EIGHT[:3]) + b"\x1a" + crlf(EIGHT[3]),
+         "current", "current", 3, 4,
+         [(4, "not in the file",
+           "not in the file: the file counts 4 records by its size (text after a Ctrl-Z)")],
+         None,
+         ["cannot mend: line 57: text follows the Ctrl-Z that ends the text, and would be lost",
+          "left as it is"]),
+    Case("a Ctrl-Z at the end, bare line feeds", "ENDZ.COL", bare(collection(EIGHT)) + b"\x1a",
+         "current", "current", 8, 7, [NEVER_8], collection(EIGHT),
+         ["146 bare line feeds made CR LF", "the Ctrl-Z at the end dropped",
+          "mended: random-select mode now draws all 8 records"], EIGHT),
+    Case("headerless, short data names", "OLD.COL", old_collection(OLD_SHORT), "headerless",
+         "headerless", 4, 3,
+         [(4, "never drawn",
+           "never drawn: the file counts 3 records by its size (short data names)")],
+         old_collection(OLD_PADDED),
+         [f"record {i + 1}: data name padded from 5 to 20 characters" for i in range(4)]
+         + ["mended: random-select mode now draws all 4 records"], OLD_PADDED),
+    Case("no record", "EMPTY.COL", crlf([HEADER, ""]), "current", "current", 0, 0,
+         [(1, "not in the file", "not in the file: the file holds no record, so a draw of it "
+           "fails")], None,
+         ["cannot mend: record 1: still not in the file: the file holds no record, so a draw of "
+          "it fails", "left as it is"]),
+    Case("a NUL byte", "NUL.COL", collection(NUL_NAME), "current", "current", 2, 2,
+         [(1, "unreadable", "unreadable: line 3 holds a NUL byte")], None,
+         ["cannot mend: line 3 holds a NUL byte", "left as it is"]),
+    Case("a pending file with bare line feeds", "GD0101_0.DAT", bare(collection(PENDING)),
+         "current", "current", 3, 2,
+         [(3, "never drawn",
+           "never drawn: the file counts 2 records by its size (bare line feeds)")],
+         collection(PENDING),
+         ["56 bare line feeds made CR LF", "mended: random-select mode now draws all 3 records"],
+         PENDING, pending=True),
+]
+
+
+# ---------------------------------------------------------------------------
+# Running the programs
+
+
+def run(command: List[str], cwd: str, now: Optional[str] = None) -> Tuple[bytes, int, bytes]:
+    if now is not None:
+        return posix_target.run_bounded(posix_target.frozen(now) + command, cwd)
+    done = subprocess.run(command, cwd=cwd, env=posix_target.environment(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=posix_target.TIMEOUT)
+    return done.stdout, done.returncode, done.stderr
+
+
+class Checker:
+    def __init__(self):
+        self.failures: List[str] = []
+
+    def expect(self, what: str, wanted, got) -> None:
+        if wanted != got:
+            self.failures.append(f"{what}:\n  wanted {wanted!r}\n  got    {got!r}")
+
+
+def color_of(rec: List[str], source: str) -> bytes:
+    """The color file a draw of `rec` must leave, from the record's own
+    lines (current: 18 lines; headerless: 17, with 12,12,12 supplied)."""
+    if len(rec) == 18:
+        return crlf(rec[1:16] + [rec[16], rec[0], source])
+    return crlf(rec[1:15] + ["12,12,12", rec[15], rec[0], source])
+
+
+def test_case(case: Case, col: str, tints: str, temp: str, out: Checker) -> None:
+    work = tempfile.mkdtemp(dir=temp)
+    color = os.path.join(work, "COLOR")
+    os.mkdir(color)
+    path = os.path.join(color, case.file)
+    with open(path, "wb") as f:
+        f.write(case.data)
+    shown = f"COLOR/{case.file}"
+
+    stdout, status, stderr = run([col, "check", shown], work)
+    lines = [f"{shown}: record {n}: {text}" for n, _, text in case.problems]
+    out.expect(f"{case.name}: check", (lines, 1 if case.problems else 0, b""),
+               (stdout.decode().splitlines(), status, stderr))
+
+    stdout, status, stderr = run([col, "check", "--json", shown], work)
+    wanted = {"files": [{"file": case.file, "path": shown, "pending": case.pending,
+                         "layout": case.layout, "read_as": case.read_as,
+                         "records_in_file": case.in_file, "records_drawn": case.drawn,
+                         "problems": [{"record": n, "kind": kind, "problem": text}
+                                      for n, kind, text in case.problems]}]}
+    out.expect(f"{case.name}: check --json", (wanted, status), (json.loads(stdout), status))
+
+    # A dry run reports the same and writes nothing.
+    before = os.stat(path)
+    lines = [f"{shown}: {line}" for line in case.mend_lines]
+    dry = [line.replace("mended: random-select mode now draws",
+                        "not written (--dry-run): random-select mode would draw") for line in lines]
+    stdout, status, stderr = run([col, "mend", "--dry-run", *case.mend_args, shown], work)
+    out.expect(f"{case.name}: mend --dry-run", (dry, 0 if case.mended else 1),
+               (stdout.decode().splitlines(), status))
+    stdout, status, stderr = run([col, "mend", *case.mend_args, shown], work)
+    out.expect(f"{case.name}: mend", (lines, 0 if case.mended else 1, b""),
+               (stdout.decode().splitlines(), status, stderr))
+    with open(path, "rb") as f:
+        after = f.read()
+    out.expect(f"{case.name}: the file after mend", case.mended or case.data, after)
+    if case.mended is None:
+        out.expect(f"{case.name}: left untouched", before.st_mtime_ns, os.stat(path).st_mtime_ns)
+        return
+    out.expect(f"{case.name}: only the file is left", [case.file], sorted(os.listdir(color)))
+
+    # Mended, it is clean and a second mend leaves it as it is.
+    stdout, status, _ = run([col, "check", shown], work)
+    out.expect(f"{case.name}: check after mend", (b"", 0), (stdout, status))
+    mended_at = os.stat(path).st_mtime_ns
+    stdout, status, _ = run([col, "mend", shown], work)
+    out.expect(f"{case.name}: mend of a clean file", (b"", 0, mended_at),
+               (stdout, status, os.stat(path).st_mtime_ns))
+
+    if case.pending:
+        return  # random-select mode draws only .COL files
+    # Random-select mode now reaches every record, and copies it as it stands.
+    for index, rec in enumerate(case.records):
+        now = time_for([(case.file, after)], 0, index)
+        with open(os.path.join(color, "KR_COLOR.DAT"), "wb") as f:
+            f.write(OLD_COLOR)
+        stdout, status, stderr = run([tints, "/RS", "COLOR"], work, now)
+        with open(os.path.join(color, "KR_COLOR.DAT"), "rb") as f:
+            written = f.read()
+        out.expect(f"{case.name}: /RS at {now} draws record {index + 1}",
+                   (color_of(rec, case.file), status),
+                   (written, status if status == 0 else (status, stdout, stderr)))
+
+
+def test_clean_examples(col: str, temp: str, out: Checker) -> None:
+    """The example directory is clean: no output, and mend touches nothing."""
+    work = tempfile.mkdtemp(dir=temp)
+    shutil.copytree(EXAMPLES, os.path.join(work, "COLOR"))
+    with open(os.path.join(work, "KR_DATA.DAT"), "wb") as f:
+        f.write(b"KR_HUE=    COLOR\r\n")
+    stdout, status, stderr = run([col, "check"], work)
+    out.expect("examples: check", (b"", 0, b""), (stdout, status, stderr))
+    names = [n for n in sorted(os.listdir(os.path.join(work, "COLOR"))) if n.endswith(".COL")]
+    paths = [os.path.join("COLOR", n) for n in names]
+    stamps = [os.stat(os.path.join(work, p)).st_mtime_ns for p in paths]
+    stdout, status, stderr = run([col, "mend", *paths], work)
+    out.expect("examples: mend", (b"", 0, b"", stamps),
+               (stdout, status, stderr, [os.stat(os.path.join(work, p)).st_mtime_ns for p in paths]))
+    for name in names:
+        with open(os.path.join(work, "COLOR", name), "rb") as f, \
+                open(os.path.join(EXAMPLES, name), "rb") as g:
+            out.expect(f"examples: {name} after mend", g.read(), f.read())
+
+
+def test_apply(col: str, tints: str, temp: str, out: Checker) -> None:
+    """apply FILE N and /RS drawing record N leave the same bytes and
+    print the same report, for every record of the example collections."""
+    names = dos_order([n for n in os.listdir(EXAMPLES) if n.upper().endswith(".COL")])
+    files = []
+    for name in names:
+        with open(os.path.join(EXAMPLES, name), "rb") as f:
+            files.append((name, f.read()))
+    for file_index, (name, data) in enumerate(files):
+        for index in range(record_count(data)):
+            results = []
+            for command, now in (([col, "apply", f"COLOR/{name}", str(index + 1)], None),
+                                 ([tints, "/RS", "COLOR"], time_for(files, file_index, index))):
+                work = tempfile.mkdtemp(dir=temp)
+                shutil.copytree(EXAMPLES, os.path.join(work, "COLOR"))
+                stdout, status, stderr = run(command, work, now)
+                with open(os.path.join(work, "COLOR", "KR_COLOR.DAT"), "rb") as f:
+                    results.append((f.read(), stdout, status, stderr, sorted(os.listdir(work + "/COLOR"))))
+            out.expect(f"apply {name} {index + 1} against /RS", results[1], results[0])
+            if index == 0 or index == record_count(data) - 1:
+                # By name: the first record of that name in listing order.
+                rec_name = data.split(b"\r\n")[(18 * index + 2) if data.startswith(b"<<") else 17 * index]
+                work = tempfile.mkdtemp(dir=temp)
+                shutil.copytree(EXAMPLES, os.path.join(work, "COLOR"))
+                text = rec_name.decode("cp932").rstrip(" ")
+                stdout, status, stderr = run([col, "apply", "--name", text, "COLOR"], work)
+                with open(os.path.join(work, "COLOR", "KR_COLOR.DAT"), "rb") as f:
+                    out.expect(f"apply --name {text!r}", results[1][:3], (f.read(), stdout, status))
+
+
+def test_apply_errors(col: str, temp: str, out: Checker) -> None:
+    work = tempfile.mkdtemp(dir=temp)
+    shutil.copytree(EXAMPLES, os.path.join(work, "COLOR"))
+    color = os.path.join(work, "COLOR", "KR_COLOR.DAT")
+    with open(color, "rb") as f:
+        old = f.read()
+    os.chmod(color, 0o444)
+    rows = [
+        # A read-only color file is error 6, as for /RS; nothing changes.
+        (["apply", "COLOR/SUMMER.COL", "1"], error(6), 1, b""),
+        (["apply", "--name", "no such name", "COLOR"], b"", 1,
+         b'kr_col: no record of 3 collection files has the data name "no such name"\n'),
+        (["apply", "COLOR/SUMMER.COL", "0"], b"", 2, None),
+        (["apply", "COLOR/KR_COLOR.DAT", "1"], b"", 2,
+         b"kr_col: COLOR/KR_COLOR.DAT: not a collection file (*.COL or GDmmdd_k.DAT)\n"),
+        (["apply", "COLOR/NONE.COL", "1"], b"", 2,
+         b"kr_col: COLOR/NONE.COL: No such file or directory\n"),
+    ]
+    for args, stdout_wanted, status_wanted, stderr_wanted in rows:
+        stdout, status, stderr = run([col, *args], work)
+        got = (stdout, status, stderr if stderr_wanted is not None else None)
+        out.expect(f"kr_col {' '.join(args)}", (stdout_wanted, status_wanted, stderr_wanted), got)
+    os.chmod(color, 0o644)
+    with open(color, "rb") as f:
+        out.expect("the read-only color file is as it was", old, f.read())
+    # Past the records the file holds: error 10, as /RS on such a record.
+    stdout, status, _ = run([col, "apply", "COLOR/SUMMER.COL", "9"], work)
+    out.expect("apply past the last record", (error(10, "SUMMER.COL"), 1), (stdout, status))
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--col", required=True)
+    parser.add_argument("--tints", required=True)
+    args = parser.parse_args()
+    col, tints = os.path.abspath(args.col), os.path.abspath(args.tints)
+    out = Checker()
+    with tempfile.TemporaryDirectory(prefix="kr_col_") as temp:
+        for case in CASES:
+            test_case(case, col, tints, temp, out)
+        test_clean_examples(col, temp, out)
+        test_apply(col, tints, temp, out)
+        test_apply_errors(col, temp, out)
+    for failure in out.failures:
+        print(failure)
+    print(f"{len(CASES)} fixtures, {len(out.failures)} failures")
+    return 1 if out.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
