@@ -8,6 +8,7 @@ set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-convers
 # the DOS build links. They may call nothing but the platform interface.
 set(KR_CORE_SOURCES
   cli/entry.cpp
+  cli/options.cpp
   common/console_texts.cpp
   common/error_exit.cpp
   common/output.cpp
