@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import dosbox_session  # noqa: E402
 import dosx_session  # noqa: E402
 import harness  # noqa: E402
+from run_dos_faults import tree  # noqa: E402
 
 MESSAGE = b"KR_TINTS needs an 80386 or later.\r\n"
 # machine, cputype (None: the emulator's own), whether the program may run
@@ -32,16 +33,6 @@ ROWS: List[Tuple[str, Optional[str], bool]] = [
 ]
 FILES = {"KR_DATA.DAT": harness.KR_DATA, "COLOR/KR_COLOR.DAT": harness.OLD_COLOR,
          "COLOR/SPRING.COL": harness.SPRING}
-
-
-def tree(directory: str) -> Dict[str, bytes]:
-    found = {}
-    for base, _, names in os.walk(directory):
-        for name in names:
-            path = os.path.join(base, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, directory).replace(os.sep, "/")] = f.read()
-    return found
 
 
 def run_row(row, exe: str, work: str) -> Tuple[bytes, int, Dict[str, bytes]]:
