@@ -72,6 +72,25 @@ std::string terminal_text(std::string_view text) {
   return shown;
 }
 
+std::string message_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = sequence_length(text, at);
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const bool c0 = length == 1 && (lead < 0x20 || lead == 0x7F);
+    const bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    if (length == 0 || c0 || c1) {
+      shown += '?';
+      at += length == 0 ? 1 : length;
+    } else {
+      shown.append(text.substr(at, length));
+      at += length;
+    }
+  }
+  return shown;
+}
+
 std::string valid_utf8(std::string_view text) {
   std::string valid;
   valid.reserve(text.size());

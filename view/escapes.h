@@ -28,6 +28,10 @@ std::string reset_escape(ColorEscapes escapes);
 // cursor or change the terminal's state, become "?".
 std::string terminal_text(std::string_view text);
 
+// A name or path as a message shows it, wherever the message goes: control
+// characters (C0, DEL and C1) and bytes that are not valid UTF-8 become "?".
+std::string message_text(std::string_view text);
+
 // UTF-8 text (each byte that is not part of a valid sequence becomes
 // U+FFFD) for an HTML text node or a quoted attribute value.
 std::string html_text(std::string_view text);

@@ -1,20 +1,20 @@
 // kr_view: shows the color sets of color files and collection files, on the
 // terminal, as an HTML gallery (--html FILE) or as JSON (--json). It reads
 // them as kr_tints does and writes none of them.
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "colordata/directory_lookup.h"
-#include "common/program_state.h"
 #include "common/console_texts.h"
-#include "platform/posix/console.h"
-#include "view/html_writer.h"
+#include "common/program_state.h"
+#include "platform/hosted.h"
+#include "view/escapes.h"
+#include "view/html_page.h"
 #include "view/json_writer.h"
 #include "view/model.h"
 #include "view/terminal_writer.h"
@@ -22,10 +22,22 @@
 namespace {
 
 constexpr char kUsage[] = "usage: kr_view [--html FILE] [--json] [PATH ...]\n";
+constexpr char kHelp[] =
+    "Shows the color sets of Kairo's color files and collection files: those of\n"
+    "each PATH (a color directory, a color file or a collection file), or without\n"
+    "PATH those of the color directory that KR_DATA.DAT names.\n"
+    "\n"
+    "  --html FILE  write them as an HTML page to FILE\n"
+    "  --json       write them as a JSON document to standard output\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           the words after it are PATHs\n";
 
 struct Options {
   bool json = false;
   bool html = false;
+  bool help = false;
+  bool version = false;
   std::string html_file;
   std::vector<std::string> paths;
 };
@@ -39,27 +51,42 @@ bool read_options(int argc, char** argv, Options* options) {
       options->paths.push_back(word);
     } else if (word == "--") {
       only_paths = true;
+    } else if (word == "--help") {
+      options->help = true;
+      return true;
+    } else if (word == "--version") {
+      options->version = true;
+      return true;
     } else if (word == "--json" && !options->json) {
       options->json = true;
     } else if (word == "--html" && !options->html && i + 1 < argc) {
       options->html = true;
       options->html_file = argv[++i];
+    } else if (word == "--html" && !options->html) {
+      std::fprintf(stderr, "kr_view: --html: FILE is missing\n%s", kUsage);
+      return false;
     } else {
-      std::fprintf(stderr, "kr_view: %s: not an option here\n%s", word.c_str(), kUsage);
+      std::fprintf(stderr, "kr_view: %s: not an option here\n%s",
+                   view::message_text(word).c_str(), kUsage);
       return false;
     }
   }
   return true;
 }
 
-// A console text of kr_tints (Shift-JIS) on standard error, shown as UTF-8
-// where a UTF-8 terminal shows it.
+// A console text of kr_tints (Shift-JIS) on standard error, shown in the
+// terminal's codeset where standard error is a terminal.
 void print_text_to_error(const char* text) {
   std::string shown = text;
-  if (isatty(STDERR_FILENO) != 0 && posix::locale_uses_utf8()) {
-    shown = posix::utf8_from_shift_jis(text, strlen(text), nullptr);
+  if (hosted::is_terminal(STDERR_FILENO)) {
+    shown = hosted::terminal_text(shown, hosted::locale_codeset(), hosted::Origin::kProgram);
   }
   std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
+// "kr_view: PATH: what happened", with the path safe for any terminal.
+void report(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "kr_view: %s: %s\n", view::message_text(path).c_str(), what.c_str());
 }
 
 void add_failures(const std::vector<view::Failure>& found, std::vector<view::Failure>* all) {
@@ -68,22 +95,24 @@ void add_failures(const std::vector<view::Failure>& found, std::vector<view::Fai
   }
 }
 
+// False, after a message, when the page was not put in place.
 bool write_html(const Options& options, const std::vector<view::Source>& sources,
                 const std::string& title, std::vector<view::Failure>* failures) {
-  std::FILE* out = std::fopen(options.html_file.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "kr_view: %s: %s\n", options.html_file.c_str(), strerror(errno));
+  view::HtmlPage page(options.html_file);
+  if (!page.open()) {
+    report(options.html_file, page.error());
     return false;
   }
-  view::HtmlWriter page(out);
   std::vector<view::Failure> found;
-  page.begin(title);
-  view::walk(sources, view::Part::kAll, &page, &found);
-  page.end();
+  page.write(sources, title, &found);
   add_failures(found, failures);
-  const bool written = std::ferror(out) == 0;
-  if (std::fclose(out) != 0 || !written) {
-    std::fprintf(stderr, "kr_view: %s: the page could not be written\n", options.html_file.c_str());
+  if (page.is_an_input()) {
+    page.abandon();
+    report(options.html_file, "is one of the files shown; the page is not written");
+    return false;
+  }
+  if (!page.install()) {
+    report(options.html_file, "the page could not be written: " + page.error());
     return false;
   }
   return true;
@@ -99,15 +128,15 @@ void write_json(const std::vector<view::Source>& sources, std::vector<view::Fail
   document.end();
   add_failures(found, failures);
   for (const std::string& path : document.left_out()) {
-    std::fprintf(stderr, "kr_view: %s: left out of the JSON document, which holds one color file\n",
-                 path.c_str());
+    report(path, "left out of the JSON document, which holds one color file");
   }
 }
 
 void write_listing(const std::vector<view::Source>& sources, std::vector<view::Failure>* failures) {
-  const bool utf8 = isatty(STDOUT_FILENO) != 0 && posix::locale_uses_utf8();
+  std::optional<hosted::Codeset> terminal;
+  if (hosted::is_terminal(STDOUT_FILENO)) terminal = hosted::locale_codeset();
   view::TerminalWriter listing(stdout, view::escapes_for_standard_output(), sources.size() > 1,
-                               utf8);
+                               terminal);
   std::vector<view::Failure> found;
   view::walk(sources, view::Part::kAll, &listing, &found);
   add_failures(found, failures);
@@ -118,6 +147,11 @@ void write_listing(const std::vector<view::Source>& sources, std::vector<view::F
 int main(int argc, char** argv) {
   Options options;
   if (!read_options(argc, argv, &options)) return 1;
+  if (options.help || options.version) {
+    if (options.help) std::printf("%s%s", kUsage, kHelp);
+    if (options.version) std::printf("kr_view %s\n", KR_VERSION);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+  }
 
   std::vector<view::Source> sources;
   std::string title;
@@ -155,8 +189,6 @@ int main(int argc, char** argv) {
   }
 
   // What could not be read, once the rest is listed.
-  for (const view::Failure& failure : failures) {
-    std::fprintf(stderr, "kr_view: %s: %s\n", failure.path.c_str(), failure.reason.c_str());
-  }
+  for (const view::Failure& failure : failures) report(failure.path, failure.reason);
   return failures.empty() && written ? 0 : 1;
 }

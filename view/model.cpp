@@ -10,10 +10,8 @@
 #include <cerrno>
 
 #include "common/text.h"
+#include "platform/hosted.h"
 #include "platform/platform.h"
-#include "platform/posix/console.h"
-#include "platform/posix/host_path.h"
-#include "platform/posix/wildcard.h"
 
 namespace view {
 namespace {
@@ -48,6 +46,20 @@ void note(std::string* problem, const std::string& line_name, LineProblem found)
   }
 }
 
+// True when a line read into a zeroed buffer holds a NUL byte: a line is
+// read whole, so bytes after its first NUL are the rest of the line.
+bool holds_nul(const char (&line)[kLineSize]) {
+  for (size_t i = strnlen(line, kLineSize); i < kLineSize; ++i) {
+    if (line[i] != '\0') return true;
+  }
+  return false;
+}
+
+// A line that holds a NUL byte is that, whatever else its text shows.
+void note_nul(std::string* problem, const std::string& line_name, const char (&line)[kLineSize]) {
+  if (problem->empty() && holds_nul(line)) *problem = line_name + ": holds a NUL byte";
+}
+
 // A data name or source name line as text: no line end, no trailing spaces.
 // False when the line is missing; *whole false when it has no line end.
 bool take_name(const char* line, std::string* name, bool* whole) {
@@ -65,17 +77,20 @@ LineProblem name_problem(bool present, bool whole) {
   return whole ? LineProblem::kNone : LineProblem::kNoLineEnd;
 }
 
-void take_palette_line(const char* line, int index, ColorSet* set) {
+void take_palette_line(const char (&line)[kLineSize], int index, ColorSet* set) {
   int values[kPaletteValues];
   const LineProblem found = parse_palette_line(line, values);
   std::copy(values, values + kPaletteValues, set->palette[index].begin());
-  note(&set->problem, "palette line " + std::to_string(index + 1), found);
+  const std::string line_name = "palette line " + std::to_string(index + 1);
+  note_nul(&set->problem, line_name, line);
+  note(&set->problem, line_name, found);
 }
 
-void take_attribute_line(const char* line, ColorSet* set) {
+void take_attribute_line(const char (&line)[kLineSize], ColorSet* set) {
   int values[kAttributeValues];
   const LineProblem found = parse_attribute_line(line, values);
   std::copy(values, values + kAttributeValues, set->attributes.begin());
+  note_nul(&set->problem, "attribute line", line);
   note(&set->problem, "attribute line", found);
 }
 
@@ -95,17 +110,23 @@ ColorSet set_from_color_file(const ColorFileLines& lines) {
   take_attribute_line(lines.line[kPaletteLines], &set);
   bool whole = false;
   set.has_data_name = take_name(lines.line[kDataNameLine], &set.data_name, &whole);
+  note_nul(&set.problem, "data name line", lines.line[kDataNameLine]);
   note(&set.problem, "data name line", name_problem(set.has_data_name, whole));
   set.has_source_name = take_name(lines.line[kSourceNameLine], &set.source_name, &whole);
+  note_nul(&set.problem, "source name line", lines.line[kSourceNameLine]);
   note(&set.problem, "source name line", name_problem(set.has_source_name, whole));
   return set;
 }
 
-ColorSet set_from_record(const ColorRecord& record, int number) {
+// `name_line` is the record's data name line as read (the first line of a
+// headerless file, which the record copies only up to a NUL).
+ColorSet set_from_record(const ColorRecord& record, const char (&name_line)[kLineSize],
+                         int number) {
   ColorSet set = empty_set(number);
   bool whole = false;
   set.has_data_name = take_name(record.data_name, &set.data_name, &whole);
   if (!set.has_data_name) set.problem = "missing: the file ends before this record";
+  note_nul(&set.problem, "data name line", name_line);
   note(&set.problem, "data name line", name_problem(set.has_data_name, whole));
   for (int i = 0; i < record.palette_count; ++i) take_palette_line(record.palette[i], i, &set);
   for (int i = record.palette_count; i < kPaletteLines; ++i) set.palette[i].fill(kFixedLine15);
@@ -117,21 +138,29 @@ std::string host_joined(const std::string& directory, const std::string& name) {
   return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-std::string joined(const std::string& directory, const char* name) {
-  const bool ends_in_separator =
-      !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
-  return ends_in_separator ? directory + name : directory + "\\" + name;
-}
-
 std::string last_component(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
 }
 
+// The directory part of a host path: "." for a bare name, "/" for a name
+// in the root.
+std::string directory_part(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
 bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
   const size_t length = strlen(suffix);
   return text.size() >= length &&
-         posix::same_name_ignoring_case(text.c_str() + text.size() - length, suffix);
+         equal_ignoring_ascii_case(text.c_str() + text.size() - length, suffix);
+}
+
+std::string joined(const std::string& directory, const char* name) {
+  const bool ends_in_separator =
+      !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
+  return ends_in_separator ? directory + name : directory + "\\" + name;
 }
 
 class Walk {
@@ -141,7 +170,10 @@ class Walk {
 
   void source(const Source& source) {
     visitor_->begin_source(source.path);
-    const posix::HostPath host = posix::resolve(source.path.c_str());
+    // A PATH is a host path as it is; the KR_HUE text is a DOS path.
+    const hosted::HostPath host = source.directory_only
+                                      ? hosted::find_dos_path(source.path.c_str())
+                                      : hosted::find_host_path(source.path);
     struct stat info;
     int error = 0;
     if (stat(host.path.c_str(), &info) != 0) {
@@ -155,7 +187,15 @@ class Walk {
       return;
     }
     if (S_ISDIR(info.st_mode)) {
-      directory(source.path, host.path);
+      // The readers take DOS paths, in which a backslash separates names.
+      const std::string dos_path = source.directory_only
+                                       ? source.path
+                                       : hosted::dos_path_of_directory(host.path);
+      if (dos_path.empty()) {
+        if (part_ != Part::kColorFiles) fail(host.path, strerror(errno));
+        return;
+      }
+      directory(dos_path, host.path);
       return;
     }
     if (source.directory_only) {
@@ -163,15 +203,30 @@ class Walk {
       return;
     }
     const std::string name = last_component(host.path);
+    FileKind kind = FileKind::kColorFile;
     if (ends_with_ignoring_case(name, ".COL")) {
-      if (part_ != Part::kColorFiles) {
-        collection(source.path, host.path, name, -1, FileKind::kCollection);
-      }
-    } else if (posix::dos_wildcard_match(kPendingPattern, name.c_str())) {
-      if (part_ != Part::kColorFiles)
-        collection(source.path, host.path, name, -1, FileKind::kPending);
-    } else if (part_ != Part::kCollections) {
-      color_file(source.path, host.path, name);
+      kind = FileKind::kCollection;
+    } else if (hosted::matches_dos_wildcard(kPendingPattern, name.c_str())) {
+      kind = FileKind::kPending;
+    }
+    const bool wanted =
+        kind == FileKind::kColorFile ? part_ != Part::kCollections : part_ != Part::kColorFiles;
+    if (!wanted) return;
+    if (name.find('\\') != std::string::npos) {
+      // No DOS path names it for the readers.
+      fail(host.path, "cannot be opened: its name holds a backslash");
+      return;
+    }
+    const std::string directory_path = hosted::dos_path_of_directory(directory_part(host.path));
+    if (directory_path.empty()) {
+      fail(host.path, strerror(errno));
+      return;
+    }
+    const std::string dos_path = joined(directory_path, name.c_str());
+    if (kind == FileKind::kColorFile) {
+      color_file(dos_path, host.path, name);
+    } else {
+      collection(dos_path, host.path, name, -1, kind);
     }
   }
 
@@ -184,12 +239,14 @@ class Walk {
     }
   }
 
-  // `path` is the directory as given, `host_path` as this host names it.
+  // `path` is the directory as a DOS path, `host_path` as this host names it.
   void directory(const std::string& path, const std::string& host_path) {
     if (part_ != Part::kCollections) {
-      const std::string color_path = joined(path, kColorFileName);
-      const posix::HostPath host = posix::resolve(color_path.c_str());
-      if (host.found) color_file(color_path, host.path, last_component(host.path));
+      const hosted::HostPath color = hosted::find_host_path(host_joined(host_path, kColorFileName));
+      if (color.found) {
+        const std::string name = last_component(color.path);
+        color_file(joined(path, name.c_str()), color.path, name);
+      }
     }
     if (part_ == Part::kColorFiles) return;
     if (list(path, host_path, kCollectionPattern, FileKind::kCollection)) {
@@ -221,11 +278,13 @@ class Walk {
 
   void color_file(const std::string& path, const std::string& host_path, const std::string& name) {
     ColorFileLines lines;
+    memset(&lines, 0, sizeof lines);  // so that a NUL in a line shows
     if (!read_color_file(path.c_str(), &lines)) {
       fail(host_path, "cannot be opened");
       return;
     }
-    const FileInfo file{FileKind::kColorFile, name, host_path, Layout::kCurrent};
+    const FileInfo file{FileKind::kColorFile, name, host_path, Layout::kCurrent,
+                        file_id(host_path)};
     visitor_->color_file(file, set_from_color_file(lines));
   }
 
@@ -246,17 +305,20 @@ class Walk {
       fail(host_path, "its size cannot be read");
       return;
     }
-    char first_line[kLineSize];
+    char first_line[kLineSize] = {};
     platform::read_line(file, first_line, kLineSize);
     RecordReader records;
     begin_records(&records, file, first_line);
-    const FileInfo info{kind, name, host_path, records.layout};
+    const FileInfo info{kind, name, host_path, records.layout, file_id(host_path)};
     visitor_->begin_collection(info);
     const int32_t count = record_count(size, records.layout);
     ColorRecord record;
     for (int32_t i = 0; i < count; ++i) {
+      memset(&record, 0, sizeof record);  // so that a NUL in a line shows
       read_next_record(&records, &record);
-      visitor_->record(info, set_from_record(record, static_cast<int>(i + 1)));
+      const bool first_headerless = i == 0 && records.layout == Layout::kHeaderless;
+      visitor_->record(info, set_from_record(record, first_headerless ? first_line : record.data_name,
+                                             static_cast<int>(i + 1)));
     }
     visitor_->end_collection(info);
     platform::close_file(file);
@@ -270,7 +332,14 @@ class Walk {
 }  // namespace
 
 std::string utf8_name(const std::string& shift_jis) {
-  return posix::utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), "\xEF\xBF\xBD");
+  return hosted::utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), "\xEF\xBF\xBD");
+}
+
+FileId file_id(const std::string& host_path) {
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) return FileId{};
+  return FileId{static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino)};
 }
 
 void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,

@@ -13,11 +13,20 @@ namespace view {
 
 enum class FileKind { kColorFile, kCollection, kPending };
 
+// Which file on the host a name led to (links followed); 0, 0 when unknown.
+struct FileId {
+  unsigned long long device = 0, inode = 0;
+  bool operator==(const FileId& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
 struct FileInfo {
   FileKind kind;
   std::string name;  // without its directory, as found on disk
   std::string path;  // as this host names it, each name spelled as on disk
   Layout layout;     // collection files only
+  FileId id;
 };
 
 // One color set: the color file, or one record of a collection file.
@@ -53,13 +62,16 @@ struct Failure {
 };
 
 struct Source {
-  std::string path;     // as given, or the KR_HUE directory text
+  std::string path;     // a host path as given, or the KR_HUE directory text (a DOS path)
   bool directory_only;  // from KR_DATA.DAT: it has to be a color directory
 };
 
 // Which files a walk visits: the color files, which come first, or the
 // collection files, or both in their order.
 enum class Part { kAll, kColorFiles, kCollections };
+
+// The file a host path leads to (links followed), or 0, 0.
+FileId file_id(const std::string& host_path);
 
 // Visits the sources in order. A directory gives its KR_COLOR.DAT, then its
 // *.COL files in directory order, then its pending GD????_?.DAT files; a

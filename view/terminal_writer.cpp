@@ -6,7 +6,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/console.h"
 
 namespace view {
 namespace {
@@ -39,7 +38,11 @@ std::string digit(int value) {
 }  // namespace
 
 ColorEscapes escapes_for_standard_output() {
-  if (isatty(STDOUT_FILENO) == 0 || set_in_environment("NO_COLOR")) return ColorEscapes::kNone;
+  const char* term = getenv("TERM");
+  if (isatty(STDOUT_FILENO) == 0 || set_in_environment("NO_COLOR") ||
+      (term != nullptr && strcmp(term, "dumb") == 0)) {
+    return ColorEscapes::kNone;
+  }
   const char* colorterm = getenv("COLORTERM");
   if (colorterm != nullptr &&
       (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) {
@@ -48,12 +51,13 @@ ColorEscapes escapes_for_standard_output() {
   return ColorEscapes::kNearest256;
 }
 
-TerminalWriter::TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headings, bool utf8)
-    : out_(out), escapes_(escapes), headings_(headings), utf8_(utf8) {}
+TerminalWriter::TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headings,
+                               const std::optional<hosted::Codeset>& terminal)
+    : out_(out), escapes_(escapes), headings_(headings), terminal_(terminal) {}
 
 void TerminalWriter::begin_source(const std::string& path) {
   if (!headings_) return;
-  const std::string heading = "==> " + terminal_text(path) + " <==\n";
+  const std::string heading = "==> " + message_text(path) + " <==\n";
   std::fwrite(heading.data(), 1, heading.size(), out_);
 }
 
@@ -68,9 +72,8 @@ void TerminalWriter::record(const FileInfo& file, const ColorSet& set) {
 std::string TerminalWriter::name(const std::string& shift_jis) const {
   // Shift-JIS takes one column per byte, so the padding is counted before
   // any conversion.
-  const std::string safe = terminal_text(shift_jis);
-  if (!utf8_) return safe;
-  return posix::utf8_from_shift_jis(safe.data(), safe.size(), nullptr);
+  if (!terminal_) return terminal_text(shift_jis);
+  return hosted::terminal_text(shift_jis, *terminal_, hosted::Origin::kFile);
 }
 
 std::string TerminalWriter::swatch(const std::optional<Rgb>& color) const {
@@ -98,7 +101,7 @@ std::string TerminalWriter::sample(const SamplePair& pair) const {
 }
 
 void TerminalWriter::line(const FileInfo& file, const std::string& number, const ColorSet& set) {
-  std::string text = padded(terminal_text(file.name), kNameColumn) + " " +
+  std::string text = padded(message_text(file.name), kNameColumn) + " " +
                      right_aligned(number, kNumberColumn) + "  ";
   const std::string data_name = set.has_data_name ? set.data_name : "";
   const size_t columns = data_name.size();

@@ -2,23 +2,27 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "platform/hosted.h"
 #include "view/escapes.h"
 #include "view/model.h"
 
 namespace view {
 
-// What standard output takes: no escapes when it is not a terminal or
-// NO_COLOR is set (not empty), 24-bit ones when COLORTERM says the terminal
+// What standard output takes: no escapes when it is not a terminal, NO_COLOR
+// is set (not empty) or TERM is "dumb", 24-bit ones when COLORTERM says the terminal
 // has them, else the nearest of 256.
 ColorEscapes escapes_for_standard_output();
 
 class TerminalWriter : public Visitor {
  public:
-  // `headings`: a line naming each PATH before its sets. `utf8` shows the
-  // Shift-JIS names converted, as on a UTF-8 terminal.
-  TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headings, bool utf8);
+  // `headings`: a line naming each PATH before its sets. `terminal`: the
+  // codeset of the terminal the names are shown on; none when the listing
+  // is not shown, and its names stay Shift-JIS.
+  TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headings,
+                 const std::optional<hosted::Codeset>& terminal);
 
   void begin_source(const std::string& path) override;
   void color_file(const FileInfo& file, const ColorSet& set) override;
@@ -36,7 +40,7 @@ class TerminalWriter : public Visitor {
   std::FILE* out_;
   ColorEscapes escapes_;
   bool headings_;
-  bool utf8_;
+  std::optional<hosted::Codeset> terminal_;
 };
 
 }  // namespace view

@@ -36,4 +36,9 @@ void console_write(const char* text, int length) {
   write_bytes(chunk, used);
 }
 
+// DOS shows names as they are.
+void console_write_with_names(const char* text, int length, const ConsoleName*, int) {
+  console_write(text, length);
+}
+
 }  // namespace platform

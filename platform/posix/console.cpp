@@ -1,20 +1,23 @@
-// Console output: Shift-JIS bytes to standard output, shown as UTF-8 when
-// standard output is a terminal whose locale uses UTF-8.
-#include "platform/posix/console.h"
-
+// Console output: Shift-JIS bytes to standard output. On a terminal they are
+// shown in the terminal's codeset, with the control characters of names
+// from files made harmless; anywhere else they go as they are.
 #include <errno.h>
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <string.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "platform/hosted.h"
 #include "platform/platform.h"
 
 namespace {
 
-bool checked = false;
-bool converting = false;
+struct Console {
+  bool checked = false;
+  bool terminal = false;
+  hosted::Codeset codeset;
+};
+
+Console console;
 
 void write_all(const char* bytes, size_t length) {
   while (length > 0) {
@@ -26,82 +29,47 @@ void write_all(const char* bytes, size_t length) {
   }
 }
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-// The one CP932 to UTF-8 converter of the process, opened when first needed.
-iconv_t converter() {
-  static iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
-  return to_utf8;
-}
-
-void check_terminal() {
-  checked = true;
-  if (isatty(STDOUT_FILENO) == 0) return;
-  if (!posix::locale_uses_utf8()) return;
-  converting = converter() != kNoConverter;
+// Whether standard output is a terminal, and its codeset, found once.
+const Console& the_console() {
+  if (!console.checked) {
+    console.checked = true;
+    console.terminal = hosted::is_terminal(STDOUT_FILENO);
+    if (console.terminal) console.codeset = hosted::locale_codeset();
+  }
+  return console;
 }
 
 }  // namespace
 
-namespace posix {
-
-bool locale_uses_utf8() {
-  setlocale(LC_CTYPE, "");
-  return strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible) {
-  std::string converted;
-  const iconv_t to_utf8 = converter();
-  if (to_utf8 == kNoConverter) {
-    for (size_t i = 0; i < length; ++i) {
-      const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
-      if (ascii || unconvertible == nullptr) {
-        converted += text[i];
-      } else {
-        converted += unconvertible;
-      }
-    }
-    return converted;
-  }
-  char out[1024];
-  char* in = const_cast<char*>(text);
-  size_t in_left = length;
-  while (in_left > 0) {
-    char* out_next = out;
-    size_t out_left = sizeof(out);
-    size_t result = iconv(to_utf8, &in, &in_left, &out_next, &out_left);
-    int error = errno;
-    converted.append(out, static_cast<size_t>(out_next - out));
-    if (result == static_cast<size_t>(-1) && error != E2BIG) {
-      // A byte that is no character, or a lead byte cut off at the end.
-      if (unconvertible == nullptr) {
-        converted += *in;
-      } else {
-        converted += unconvertible;
-      }
-      ++in;
-      --in_left;
-      iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  return converted;
-}
-
-}  // namespace posix
-
 namespace platform {
 
 void console_write(const char* text, int length) {
+  console_write_with_names(text, length, nullptr, 0);
+}
+
+void console_write_with_names(const char* text, int length, const ConsoleName* names,
+                              int name_count) {
   if (text == nullptr || length <= 0) return;
-  if (!checked) check_terminal();
-  if (converting) {
-    const std::string shown =
-        posix::utf8_from_shift_jis(text, static_cast<size_t>(length), nullptr);
-    write_all(shown.data(), shown.size());
-  } else {
+  const Console& out = the_console();
+  if (!out.terminal) {
     write_all(text, static_cast<size_t>(length));
+    return;
   }
+  const std::string_view whole(text, static_cast<size_t>(length));
+  std::string shown;
+  int at = 0;  // the start of the program's text not yet shown
+  for (int i = 0; i < name_count; ++i) {
+    const int start = names[i].start < at ? at : names[i].start;
+    const int end = start + names[i].length < length ? start + names[i].length : length;
+    if (start >= end) continue;
+    shown += hosted::terminal_text(whole.substr(at, start - at), out.codeset,
+                                   hosted::Origin::kProgram);
+    shown += hosted::terminal_text(whole.substr(start, end - start), out.codeset,
+                                   hosted::Origin::kFile);
+    at = end;
+  }
+  shown += hosted::terminal_text(whole.substr(at), out.codeset, hosted::Origin::kProgram);
+  write_all(shown.data(), shown.size());
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
-// Console output: Shift-JIS bytes unchanged when redirected, shown as UTF-8
-// on a terminal with a UTF-8 locale. Each case runs in a child process,
-// since the terminal check is made once per process.
+// Console output: Shift-JIS bytes unchanged when redirected; on a terminal,
+// shown in the locale's codeset (UTF-8 for a plain ASCII one), bytes that
+// are no character as U+FFFD, and control characters of names from files
+// as "?". Each case runs in a child process, since the terminal check is
+// made once per process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -29,14 +31,27 @@ std::string read_until_closed(int fd) {
   return bytes;
 }
 
+// A report as the core writes it: the program's own escape, then a name
+// from a file holding escapes, a DEL, "表" and a byte that is no character.
+const std::string kReport = "\x1b[2J= \x1b]0;T\x07\x1b[31m\x7f\x95\x5c\xff.\n";
+const platform::ConsoleName kReportName[] = {{6, 15}};
+
 void write_in_child(int out_fd, const char* locale) {
-  setenv("LC_ALL", locale, 1);
+  if (locale == nullptr) {
+    unsetenv("LC_ALL");
+  } else {
+    setenv("LC_ALL", locale, 1);
+  }
+  unsetenv("LC_CTYPE");
+  unsetenv("LANG");
   dup2(out_fd, STDOUT_FILENO);
   close(out_fd);
   // Two calls, so that the pieces are handled alike.
   platform::console_write(kShiftJis.data(), 3);
   platform::console_write(kShiftJis.data() + 3, static_cast<int>(kShiftJis.size()) - 3);
   platform::console_write("ignored", 0);
+  platform::console_write_with_names(kReport.data(), static_cast<int>(kReport.size()), kReportName,
+                                     1);
   _exit(0);
 }
 
@@ -58,22 +73,29 @@ TEST(Console, RedirectedOutputKeepsTheBytes) {
       write_in_child(pipe_fds[1], locale);
     }
     close(pipe_fds[1]);
-    EXPECT_EQ(read_until_closed(pipe_fds[0]), kShiftJis);
+    EXPECT_EQ(read_until_closed(pipe_fds[0]), kShiftJis + kReport);
     close(pipe_fds[0]);
     expect_child_done(child);
   }
 }
 
 TEST(Console, TerminalOutput) {
+  // What the terminal shows of kReport: the banner's escape as it is, the
+  // name's escapes and DEL as "?", the byte that is no character as U+FFFD.
+  const std::string report = "\x1b[2J= ?]0;T??[31m?\xe8\xa1\xa8\xef\xbf\xbd.\n";
+  const std::string utf8 = "\xe3\x81\x82\xef\xbd\xb1\x5c\n\xef\xbf\xbd\xef\xbf\xbd" + report;
   const struct {
-    const char* locale;
+    const char* locale;  // null: no locale in the environment
     std::string shown;
   } rows[] = {
-      {"C.UTF-8", "\xe3\x81\x82\xef\xbd\xb1\x5c\n\xff\x82"},
-      {"C", kShiftJis},
+      {"C.UTF-8", utf8},
+      // A plain ASCII codeset: no terminal shows Shift-JIS there, UTF-8 it is.
+      {"C", utf8},
+      {"POSIX", utf8},
+      {nullptr, utf8},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.locale);
+    SCOPED_TRACE(row.locale == nullptr ? "no locale" : row.locale);
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);

@@ -10,7 +10,10 @@ import dataclasses
 import difflib
 import json
 import os
+import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -39,6 +42,24 @@ def message(code: int) -> bytes:
 USAGE = b"usage: kr_view [--html FILE] [--json] [PATH ...]\n"
 
 
+def only_col(data_name: bytes) -> bytes:
+    """no_color_file/ONLY.COL (one record) with another data name of the
+    same length."""
+    with open(os.path.join(FIXTURES, "no_color_file", "ONLY.COL"), "rb") as f:
+        lines = f.read().split(b"\r\n")
+    assert len(lines[2]) == len(data_name), "the record keeps its size"
+    lines[2] = data_name
+    return b"\r\n".join(lines)
+
+
+def project_version() -> str:
+    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt")) as f:
+        return re.search(r"project\(kr_tints VERSION ([0-9.]+)", f.read()).group(1)
+
+
+NOT_WRITTEN_OVER = b": is one of the files shown; the page is not written\n"
+
+
 @dataclasses.dataclass
 class Row:
     name: str
@@ -53,6 +74,14 @@ class Row:
     modes: Dict[str, int] = dataclasses.field(default_factory=dict)
     links: Dict[str, Tuple[str, Optional[int]]] = dataclasses.field(default_factory=dict)
     unprivileged: bool = False  # permission bits bind the run, even as root
+    # Files written and fixture directories copied after the copy.
+    files: Dict[str, bytes] = dataclasses.field(default_factory=dict)
+    copies: Dict[str, str] = dataclasses.field(default_factory=dict)
+    # Files whose bytes the run must leave as they were; the page the run
+    # writes (the only new file it may leave); the largest file it may write.
+    unchanged: List[str] = dataclasses.field(default_factory=list)
+    page: Optional[str] = None
+    file_size_limit: Optional[int] = None
 
 
 ROWS = [
@@ -105,7 +134,40 @@ ROWS = [
     Row("unknown option", ["--bogus", "layouts"], None,
         b"kr_view: --bogus: not an option here\n" + USAGE, 1),
     Row("--html without its file", ["layouts", "--html"], None,
-        b"kr_view: --html: not an option here\n" + USAGE, 1),
+        b"kr_view: --html: FILE is missing\n" + USAGE, 1),
+    Row("--help", ["--help", "layouts"], "help.txt"),
+    Row("--help after --", ["--", "--help"], None,
+        b"kr_view: --help: No such file or directory\n", 1),
+    # PATHs are host paths as they are: a backslash is part of a name.
+    Row("backslash in a directory name", ["--json", "bs/we\\ird"], "no_color_file.json",
+        copies={"bs/we\\ird": "no_color_file"}),
+    Row("backslash in a directory of a file", ["--json", "bs/we\\ird/only.col"], "only_col.json",
+        copies={"bs/we\\ird": "no_color_file"}),
+    Row("backslash in a file name", ["--json", "we\\ird.COL"], "nothing.json",
+        b"kr_view: we\\ird.COL: cannot be opened: its name holds a backslash\n", 1,
+        files={"we\\ird.COL": only_col(b"G_Color 12/31 23:59:59 ")}),
+    # Names and paths in messages show their control characters as "?".
+    Row("escapes in a PATH", ["--json", "no\x1b[2J\x1b]0;X\x07where\x9b"], "nothing.json",
+        b"kr_view: no?[2J?]0;X?where?: No such file or directory\n", 1),
+    Row("escapes in KR_HUE", ["--json"], "nothing.json",
+        b"kr_view: NO?]0;X?WHERE/: No such file or directory\n", 1, cwd="hostile",
+        files={"hostile/KR_DATA.DAT": b"KR_HUE=    NO\x1b]0;X\x07WHERE\r\n"}),
+    Row("NUL in a data name", ["--json", "nul"], "nul.json",
+        files={"nul/NUL.COL": only_col(b"G_Color\x0012/31 23:59:59 ")}),
+    # The page never replaces a file it shows; it is put in place whole.
+    Row("--html over a file shown", ["--html", "layouts/CURRENT.COL", "layouts"], None,
+        b"kr_view: layouts/CURRENT.COL" + NOT_WRITTEN_OVER, 1, unchanged=["layouts/CURRENT.COL"]),
+    Row("--html over a file given", ["--html", "no_color_file/ONLY.COL", "no_color_file/only.col"],
+        None, b"kr_view: no_color_file/ONLY.COL" + NOT_WRITTEN_OVER, 1,
+        unchanged=["no_color_file/ONLY.COL"]),
+    Row("--html through a link to a file shown", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html" + NOT_WRITTEN_OVER, 1,
+        links={"page.html": ("layouts/OLD.COL", None)}, unchanged=["layouts/OLD.COL"]),
+    Row("--html on a full disk", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html: the page could not be written: File too large\n", 1,
+        files={"page.html": b"the old page\n"}, unchanged=["page.html"], file_size_limit=4096),
+    Row("--html replaces the old page", ["--html", "page.html", "layouts"], None,
+        files={"page.html": b"the old page\n"}, page="page.html"),
     Row("--json twice", ["--json", "--json"], None,
         b"kr_view: --json: not an option here\n" + USAGE, 1),
 ]
@@ -116,6 +178,12 @@ def prepare(row: Row, work: str) -> Optional[str]:
     reason the row cannot run here, or None."""
     tree = os.path.join(work, "tree")
     shutil.copytree(FIXTURES, tree, symlinks=True)
+    for path, fixture in row.copies.items():
+        shutil.copytree(os.path.join(FIXTURES, fixture), os.path.join(tree, path))
+    for path, data in row.files.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+        with open(os.path.join(tree, path), "wb") as f:
+            f.write(data)
     for path, (target, owner) in row.links.items():
         link = os.path.join(tree, path)
         os.symlink(target, link)
@@ -131,6 +199,34 @@ def prepare(row: Row, work: str) -> Optional[str]:
     return None
 
 
+def tree_files(work: str) -> Dict[str, bytes]:
+    """Every file of the tree (links as their targets' names) with its bytes."""
+    found = {}
+    tree = os.path.join(work, "tree")
+    for root, dirs, files in os.walk(tree):
+        for name in files:
+            path = os.path.join(root, name)
+            key = os.path.relpath(path, tree)
+            if os.path.islink(path):
+                found[key] = b"-> " + os.readlink(path).encode()
+            else:
+                try:
+                    with open(path, "rb") as f:
+                        found[key] = f.read()
+                except OSError:
+                    found[key] = b"(unreadable)"
+    return found
+
+
+def limit_file_size(limit: Optional[int]):
+    """For the child: files no larger than `limit`, writes past it failing
+    with EFBIG rather than a signal."""
+    def limit_in_child():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return limit_in_child if limit is not None else None
+
+
 def run(exe: str, row: Row, work: str) -> subprocess.CompletedProcess:
     env = {"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
@@ -141,7 +237,8 @@ def run(exe: str, row: Row, work: str) -> subprocess.CompletedProcess:
         command = DROP_OVERRIDE + command
     return subprocess.run(command, cwd=os.path.join(work, "tree", row.cwd), env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120)
+                          stderr=subprocess.PIPE, timeout=120,
+                          preexec_fn=limit_file_size(row.file_size_limit))
 
 
 def restore_modes(work: str) -> None:
@@ -155,6 +252,21 @@ def show_difference(expected: bytes, got: bytes) -> str:
                                  got.decode("utf-8", "replace").splitlines(),
                                  "expected", "kr_view", lineterm="", n=1)
     return "\n".join(list(lines)[:40])
+
+
+def check_files(row: Row, before: Dict[str, bytes], after: Dict[str, bytes]) -> List[str]:
+    """What the run did to the tree: the files it must leave alone, and
+    nothing new but the page (no temporary file left behind)."""
+    failures = []
+    for path in row.unchanged:
+        if after.get(path) != before.get(path):
+            failures.append(f"{path} changed: {after.get(path, b'(gone)')[:60]!r}")
+    new = sorted(set(after) - set(before) - {row.page})
+    if new:
+        failures.append(f"files left behind: {new}")
+    if row.page is not None and not after.get(row.page, b"").startswith(b"<!DOCTYPE html>"):
+        failures.append(f"{row.page} is no page: {after.get(row.page, b'(missing)')[:60]!r}")
+    return failures
 
 
 def check(row: Row, done: subprocess.CompletedProcess) -> List[str]:
@@ -192,9 +304,11 @@ def main() -> int:
                 skipped += 1
                 restore_modes(work)
                 continue
+            before = tree_files(work)
             done = run(exe, row, work)
             restore_modes(work)
-        failures = check(row, done)
+            after = tree_files(work)
+        failures = check(row, done) + check_files(row, before, after)
         if failures:
             failed += 1
             print(f"FAIL {row.name}")
@@ -203,6 +317,16 @@ def main() -> int:
         else:
             passed += 1
             print(f"ok   {row.name}")
+    # The version is the project's.
+    done = subprocess.run([exe, "--version"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=120)
+    expected = f"kr_view {project_version()}\n".encode()
+    if (done.returncode, done.stdout, done.stderr) != (0, expected, b""):
+        failed += 1
+        print(f"FAIL --version: {done.returncode} {done.stdout!r} {done.stderr!r}")
+    else:
+        passed += 1
+        print("ok   --version")
     print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     return 1 if failed else 0
 
