@@ -15,6 +15,7 @@ every target.
 
 import calendar
 import dataclasses
+import functools
 import os
 import re
 import shutil
@@ -134,6 +135,8 @@ PINNED = {
 
 
 def sjis(text: str) -> bytes:
+    if text.isascii():
+        return text.encode("ascii")  # every ASCII character is its own byte
     out = bytearray()
     for ch in text:
         if ch in PINNED:
@@ -281,9 +284,33 @@ def time_with_seed(seed: int, after: str = DEFAULT_NOW) -> str:
     return now_of(epoch)
 
 
+@functools.lru_cache(maxsize=None)
+def _first_raws() -> List[Tuple[int, int]]:
+    """The first two raw draws of every seed, made once for every search."""
+    table = []
+    for seed in range(0x10000):
+        gen = Generator(seed)
+        table.append((gen.raw(), gen.raw()))
+    return table
+
+
+def _find_seed_time(wanted: Callable[[int, int], bool], after: str) -> str:
+    """find_time() for a condition on the first two raw draws."""
+    start = epoch_of(after)
+    table = _first_raws()
+    for epoch in range(start, start + 0x10000):
+        if wanted(*table[epoch & 0xFFFF]):
+            return now_of(epoch)
+    raise ValueError("no time in one seed period satisfies the condition")
+
+
+def _scale(raw: int, n: int) -> int:
+    return (10 * raw * n) // 327671
+
+
 def time_with_first_raw(raw: int, after: str = DEFAULT_NOW) -> str:
     """The first `now` at or after `after` whose first raw draw is `raw`."""
-    return find_time(lambda epoch: first_raw(epoch) == raw, after)
+    return _find_seed_time(lambda first, _: first == raw, after)
 
 
 def find_time(wanted: Callable[[int], bool], after: str = DEFAULT_NOW) -> str:
@@ -302,12 +329,7 @@ def find_time(wanted: Callable[[int], bool], after: str = DEFAULT_NOW) -> str:
 
 def crlf(lines: Sequence[str | bytes]) -> bytes:
     """Lines (without line ends) as a text file on disk."""
-    out = b""
-    for line in lines:
-        if isinstance(line, str):
-            line = sjis(line)
-        out += line + b"\r\n"
-    return out
+    return b"".join((sjis(line) if isinstance(line, str) else line) + b"\r\n" for line in lines)
 
 
 def text_pieces(data: bytes, limit: int = 64) -> List[bytes]:
@@ -458,12 +480,10 @@ def time_for(files: Sequence[Tuple[str, bytes]], file_index: int, record_index: 
              after: str = DEFAULT_NOW) -> str:
     """The first `now` at or after `after` at which random-select mode, over
     these files in directory order, draws this file and this record."""
-    def wanted(epoch):
-        gen = Generator(epoch)
-        if gen.scaled(len(files)) != file_index:
-            return False
-        return gen.scaled(record_count(files[file_index][1])) == record_index
-    return find_time(wanted, after)
+    count = record_count(files[file_index][1])
+    assert 0 <= count <= 11298 and len(files) <= 11298
+    return _find_seed_time(lambda first, second: _scale(first, len(files)) == file_index
+                           and _scale(second, count) == record_index, after)
 
 
 class Incomplete(Exception):
