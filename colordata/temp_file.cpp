@@ -3,35 +3,18 @@
 
 #include "common/text.h"
 
-namespace {
-
-// No letters in it: a name of one spelling, which a case-blind file system
-// finds without reading the directory for other spellings of it.
-constexpr char kTempNamePrefix[] = "~~~~~~";
-constexpr int kTempNames = 100;
-
-void make_temp_name(char (&path)[kPathSize], const char* directory, int number) {
-  copy_text(path, directory);
-  append_text(path, kTempNamePrefix);
-  append_two_digits(path, kPathSize, number);
-  append_text(path, ".$$$");
-}
-
-}  // namespace
-
 void clear_debris(const char* directory) {
-  char path[kPathSize];
-  for (int number = 0; number < kTempNames; ++number) {
-    make_temp_name(path, directory, number);
-    platform::remove_stale_file(path);
-  }
+  platform::remove_stale_temp_files(directory);
 }
 
 platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* directory,
                                       const char* model, int* file) {
   platform::OpenStatus status = platform::kRefused;
-  for (int number = 0; number < kTempNames; ++number) {
-    make_temp_name(path, directory, number);
+  for (int number = 0; number < platform::kTempNames; ++number) {
+    char name[platform::kNameSize];
+    platform::temp_name(number, name);
+    copy_text(path, directory);
+    append_text(path, name);
     status = platform::create_file(path, model, file);
     if (status != platform::kExists) return status;
   }

@@ -13,6 +13,8 @@ namespace platform {
 
 constexpr int kMaxOpenFiles = 2;
 
+constexpr int kNameSize = 13;  // an 8.3 name and its terminator
+
 enum OpenMode : uint8_t {
   kReadText,    // "rt": the file must exist; CRs dropped, Ctrl-Z ends it
   kReadBinary,  // "rb": the file must exist; bytes as stored
@@ -74,8 +76,32 @@ void close_all_files();
 // host's default for a new file.
 OpenStatus create_file(const char* path, const char* model, int* file);
 
-// Removes `path` when it is a file that no live run holds.
-void remove_stale_file(const char* path);
+// Temporary names: ~~~~~~nn.$$$, nn = 00..99. No letters in them, so each
+// has one spelling; no search pattern of the program matches them.
+constexpr int kTempNames = 100;
+
+// The temporary name of `number` (0..kTempNames - 1), without a directory.
+inline void temp_name(int number, char (&name)[kNameSize]) {
+  const char form[] = "~~~~~~00.$$$";
+  for (int i = 0; i < kNameSize; ++i) name[i] = form[i];
+  name[6] = static_cast<char>('0' + number / 10 % 10);
+  name[7] = static_cast<char>('0' + number % 10);
+}
+
+// The number of the temporary name `name` (no directory), or -1.
+inline int temp_name_number(const char* name) {
+  const char form[] = "~~~~~~00.$$$";
+  for (int i = 0; i < kNameSize; ++i) {
+    const bool digit = i == 6 || i == 7;
+    if (digit ? (name[i] < '0' || name[i] > '9') : name[i] != form[i]) return -1;
+  }
+  return (name[6] - '0') * 10 + (name[7] - '0');
+}
+
+// Removes the temporary files of `directory` (a directory text as in the
+// path buffer, ending in a separator, or empty for the current directory)
+// that no live run holds: the debris of runs that died.
+void remove_stale_temp_files(const char* directory);
 
 enum InstallStatus : uint8_t {
   kInstalled,
@@ -110,16 +136,16 @@ bool can_replace(const char* path);
 // holds it until this run ends; where they cannot (DOS) it does nothing.
 // Filing mode holds its color directory, so that choosing, appending to and
 // renaming a pending collection file is one step for every other filing.
-// False when another run still holds it after 10 seconds.
-bool hold_directory(const char* directory);
+// Only a user who may write the directory's files can hold it. False when
+// another run still holds it after `tries` waits of 10 ms (10 seconds).
+constexpr int kHoldTries = 1000;
+bool hold_directory(const char* directory, int tries = kHoldTries);
 
 // ---- Directory search ---------------------------------------------------
 // Attribute 0: normal files only (read-only and archive ones included).
 // Name and extension are matched as blank-padded 8 and 3 character fields:
 // "?" matches any one character or a missing one, "*" the rest of its field,
 // letters regardless of case. One search at a time.
-
-constexpr int kNameSize = 13;  // an 8.3 name and its terminator
 
 struct FindRecord {
   char name[kNameSize];  // as stored, no directory
@@ -155,19 +181,6 @@ uint32_t calendar_time();
 
 // Writes Shift-JIS text with LF line ends to standard output.
 void console_write(const char* text, int length);
-
-// A piece of a console text that came from a file (a data, source or file
-// name): a terminal shows its control characters harmlessly.
-struct ConsoleName {
-  int start;  // offset in the text
-  int length;
-};
-
-// Writes text as console_write does; `names` are its pieces from files, in
-// order and apart. Wherever the bytes are not shown on a terminal they are
-// the same as console_write's.
-void console_write_with_names(const char* text, int length, const ConsoleName* names,
-                              int name_count);
 
 // Closes open files and ends the program with `status`.
 [[noreturn]] void exit_program(int status);

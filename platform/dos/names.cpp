@@ -98,8 +98,18 @@ bool rename_file(const char* from, const char* to) {
 // Only one program runs at a time, so any temporary file is debris of a run
 // that was cut short (a reset, a power cut). A file that cannot be deleted
 // (read-only) stays, and the next free name is used.
-void remove_stale_file(const char* path) {
-  dos::delete_name(path);
+void remove_stale_temp_files(const char* directory) {
+  char path[dos::kPathSize];
+  int length = 0;
+  while (directory[length] != '\0' && length < dos::kPathSize) ++length;
+  if (length + kNameSize > dos::kPathSize) return;
+  for (int i = 0; i < length; ++i) path[i] = directory[i];
+  for (int number = 0; number < kTempNames; ++number) {
+    char name[kNameSize];
+    temp_name(number, name);
+    for (int i = 0; i < kNameSize; ++i) path[length + i] = name[i];
+    dos::delete_name(path);
+  }
 }
 
 // A replacement moves the old file to the backup name, renames the new file
@@ -126,7 +136,7 @@ bool can_replace(const char* path) {
 }
 
 // One program runs at a time: there is nobody to wait for.
-bool hold_directory(const char*) {
+bool hold_directory(const char*, int) {
   return true;
 }
 

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/folder.h"
+#include "platform/posix/hold.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/wildcard.h"
 
@@ -49,7 +51,7 @@ static_assert(sizeof(Entry) == 16, "entries stay small");
 struct Listing {
   bool valid = false;
   std::string dos_directory;   // the patterns' directory part, slashed
-  std::string host_directory;  // the directory as found on the host
+  int dir_fd = -1;             // the directory, as the run opened it
   dev_t device = 0;
   ino_t inode = 0;
   struct timespec modified = {};
@@ -147,13 +149,13 @@ void keep_temporary(const posix::Fields& fields) {
 }
 
 // The size under which the entry `name` is listed, or kNotListed: a regular
-// file (links followed) of less than 2 GiB. Relative to `dir_fd` while the
-// directory is open, else by its path.
-int32_t listed_size(int dir_fd, const char* name) {
+// file (links followed) of less than 2 GiB.
+int32_t listed_size(const char* name) {
   struct stat info;
-  const int found = dir_fd >= 0 ? fstatat(dir_fd, name, &info, 0)
-                                : stat((listing.host_directory + "/" + name).c_str(), &info);
-  if (found != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) return kNotListed;
+  if (fstatat(listing.dir_fd, name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size > INT32_MAX) {
+    return kNotListed;
+  }
   return static_cast<int32_t>(info.st_size);
 }
 
@@ -176,7 +178,7 @@ void search(const posix::Fields& pattern) {
     terminated(entries[i], name);
     posix::Fields fields;
     if (!posix::name_fields(name, &fields) || !posix::fields_match(pattern, fields)) continue;
-    if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(-1, name);
+    if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(name);
     if (entries[i].size == kNotListed) continue;
     std::swap(entries[matches++], entries[i]);
   }
@@ -188,10 +190,8 @@ void search(const posix::Fields& pattern) {
 // directory that is not there, kUnreadable when it could not be opened or
 // read. `hint`: about how many entries it has.
 platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint) {
-  DIR* dir = opendir(listing.host_directory.c_str());
-  if (dir == nullptr) {
-    return (errno == ENOENT || errno == ENOTDIR) ? platform::kNoMatch : platform::kUnreadable;
-  }
+  DIR* dir = posix::read_directory(listing.dir_fd);
+  if (dir == nullptr) return platform::kUnreadable;
   const int prefix_length = fixed_length(pattern);
   std::vector<Entry>& entries = listing.entries;
   entries.clear();
@@ -212,7 +212,7 @@ platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint)
     const unsigned char type = entry->d_type;
     const bool may_list = type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
     if (may_list && posix::fields_match(pattern, fields)) {
-      const int32_t size = listed_size(dirfd(dir), entry->d_name);
+      const int32_t size = listed_size(entry->d_name);
       if (size != kNotListed) {
         entries.push_back(held(entry->d_name, size));
         continue;
@@ -248,7 +248,7 @@ platform::SearchStatus report(platform::FindRecord* record, uint32_t index) {
   return platform::kFound;
 }
 
-void forget_listing() {
+void drop_listing() {
   listing.valid = false;
   listing.searched = false;
   listing.matches = 0;
@@ -278,7 +278,7 @@ bool holds_every_spelling(const posix::Fields& fields) {
 
 namespace posix {
 
-bool listing_shows_missing(const char* dos_path, std::string* host_path) {
+bool listing_shows_missing(const char* dos_path) {
   std::string name;
   Fields fields;
   if (!in_listing(dos_path, &name, &fields)) return false;
@@ -299,7 +299,6 @@ bool listing_shows_missing(const char* dos_path, std::string* host_path) {
       }
     }
   }
-  *host_path = listing.dos_directory.empty() ? name : listing.host_directory + name;
   return true;
 }
 
@@ -332,6 +331,50 @@ void note_gone(const char* dos_path) {
   listing.pattern = Fields{};
 }
 
+// Notes what a temporary name of the fields `fields` says: its number, or
+// the hold file.
+void note_temporary(const Fields& fields, bool (&taken)[platform::kTempNames], bool* hold_taken) {
+  char name[kNameBytes + 1];
+  memcpy(name, fields.c, 8);
+  name[8] = '.';
+  memcpy(name + 9, fields.c + 8, 3);
+  name[12] = '\0';
+  const int number = platform::temp_name_number(name);
+  if (number >= 0) taken[number] = true;
+  if (strcmp(name, kHoldName) == 0) *hold_taken = true;
+}
+
+void forget_listing() {
+  drop_listing();
+  listing.dir_fd = -1;
+}
+
+bool listed_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames],
+                        bool* hold_taken) {
+  if (!listing.valid || listing.dir_fd != folder.fd || listing.temporaries_overflow) return false;
+  for (int i = 0; i < listing.temporary_count; ++i) {
+    note_temporary(listing.temporaries[i], taken, hold_taken);
+  }
+  return true;
+}
+
+bool read_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames], bool* hold_taken) {
+  DIR* dir = read_directory(folder.fd);
+  if (dir == nullptr) return false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    Fields fields;
+    if (name_fields(entry->d_name, &fields) && is_temporary(fields)) {
+      note_temporary(fields, taken, hold_taken);
+    }
+  }
+  const bool complete = errno == 0;
+  closedir(dir);
+  return complete;
+}
+
 }  // namespace posix
 
 namespace platform {
@@ -342,21 +385,16 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
   const size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string host_directory = ".";
-  if (!directory.empty()) {
-    // Where the directory was not found, its stat tells why: missing, or
-    // behind a directory that may not be searched.
-    host_directory = posix::resolve(directory.c_str()).path;
-  }
+  const posix::Folder& folder = posix::folder(directory);
   struct stat info;
-  if (host_directory.empty() || stat(host_directory.c_str(), &info) != 0) {
-    const bool missing = host_directory.empty() || errno == ENOENT || errno == ENOTDIR;
-    forget_listing();
-    return missing ? kNoMatch : kUnreadable;
+  if (!folder.found || fstat(folder.fd, &info) != 0) {
+    const int error = folder.found ? errno : folder.error;
+    drop_listing();
+    return (error == ENOENT || error == ENOTDIR) ? kNoMatch : kUnreadable;
   }
   posix::Fields wanted;
   posix::pattern_fields(path.c_str() + directory.size(), &wanted);
-  const bool unchanged = listing.valid && listing.host_directory == host_directory &&
+  const bool unchanged = listing.valid && listing.dir_fd == folder.fd &&
                          listing.device == info.st_dev && listing.inode == info.st_ino &&
                          listing.modified.tv_sec == info.st_mtim.tv_sec &&
                          listing.modified.tv_nsec == info.st_mtim.tv_nsec;
@@ -366,9 +404,9 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
   if (held) {
     if (memcmp(wanted.c, listing.pattern.c, posix::kFieldsWidth) != 0) search(wanted);
   } else {
-    forget_listing();
-    listing.dos_directory = directory;
-    listing.host_directory = host_directory;
+    drop_listing();
+    listing.dos_directory = folder.dos;
+    listing.dir_fd = folder.fd;
     listing.device = info.st_dev;
     listing.inode = info.st_ino;
     listing.modified = info.st_mtim;

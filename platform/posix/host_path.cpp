@@ -10,10 +10,6 @@
 namespace posix {
 namespace {
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The entry of `directory` that equals `name` but for ASCII letter case; of
 // several, the first in byte order. Empty when there is none.
 std::string find_ignoring_case(const std::string& directory, const std::string& name) {
@@ -45,13 +41,6 @@ std::string slashed(const char* dos_path) {
     if (c == '\\') c = '/';
   }
   return path;
-}
-
-bool same_name_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (upper(*a) != upper(*b)) return false;
-  }
-  return *a == *b;
 }
 
 HostPath resolve(const char* dos_path) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/ascii_case.h"
+
 namespace posix {
 
 struct HostPath {
@@ -19,7 +21,9 @@ std::string slashed(const char* dos_path);
 bool has_ascii_letter(const std::string& name);
 
 // True when the ASCII-uppercased forms of `a` and `b` are equal.
-bool same_name_ignoring_case(const char* a, const char* b);
+inline bool same_name_ignoring_case(const char* a, const char* b) {
+  return platform::equal_ignoring_ascii_case(a, b);
+}
 
 // Resolves `dos_path` component by component. A component that does not
 // exist as spelled is looked up without regard to ASCII letter case in its

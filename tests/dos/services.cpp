@@ -186,10 +186,10 @@ void check_names() {
                       platform::remove_file("R2.TXT") && platform::remove_file("S.TXT") &&
                       missing("REN.TXT"));
   check("remove missing file fails", !platform::remove_file("REN.TXT"));
-  check("stale temporary file removed",
-        create_with("~~~~~~05.$$$", "v\n") &&
-            (platform::remove_stale_file("~~~~~~05.$$$"), missing("~~~~~~05.$$$")));
-  platform::remove_stale_file("~~~~~~06.$$$");  // nothing there: nothing happens
+  check("stale temporary files removed, the other files kept",
+        create_with("~~~~~~05.$$$", "v\n") && create_with("~~~~~~99.$$$", "w\n") &&
+            (platform::remove_stale_temp_files(""), missing("~~~~~~05.$$$")) &&
+            missing("~~~~~~99.$$$") && !missing("S2.TXT"));
   check("recover: backup and no file, the backup goes back",
         create_with("SUB\\~~~~~~KR.OLD", "old\n") &&
             (platform::recover_file("SUB\\C.DAT"), missing("SUB\\~~~~~~KR.OLD")) &&

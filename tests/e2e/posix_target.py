@@ -28,15 +28,22 @@ def frozen(now: str) -> List[str]:
     return ["faketime", "-f", now]
 
 
+# The file by which a filing holds its color directory.
+HOLD_FILE = "~~~~~~~~.$$$"
+
+
 @contextlib.contextmanager
 def held(directory: str):
-    """Holds `directory` locked, as a run of the program that stalls while
-    filing there would, until the block ends."""
-    fd = os.open(directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    """Holds `directory` as a run of the program that stalls while filing
+    there would (its hold file, made and locked), until the block ends;
+    then lets go as that run would, removing the file."""
+    path = os.path.join(directory, HOLD_FILE)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o200)
     try:
         fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
         yield
     finally:
+        os.remove(path)
         os.close(fd)
 
 

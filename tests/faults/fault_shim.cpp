@@ -3,8 +3,9 @@
 //
 // KR_FAULTS: a comma-separated list of faults, each CALL:N:ERRNO[:short]
 //   CALL   write, close, ftruncate, fsync, fdatasync (on files the program
-//          opened), open, openat, rename, renameat2, link, unlink, opendir,
-//          fdopendir, readdir, readdir64 (on directories it opened so)
+//          opened), open, openat, rename, renameat, renameat2, link, linkat,
+//          unlink, unlinkat, readlinkat, opendir, fdopendir, readdir,
+//          readdir64 (on directories it opened so)
 //   N      the occurrence of that call that fails, from 1; "N+" fails that
 //          one and every later one
 //   ERRNO  ENOSPC, EIO, EACCES, EFBIG, ENOSYS, EINVAL, EPERM; or SIGKILL:
@@ -13,11 +14,12 @@
 //          returns their count; every later write then fails: a disk that
 //          fills up in the middle of a write
 // KR_FAULT_LOG: a file to which every counted call is appended as one line,
-//   "CALL N DETAIL" (DETAIL: the path, or for calls on a file "fd=F r|w
-//   PATH", for reads of a directory "dir PATH"), and each injected fault as
-//   "inject CALL N ERRNO". Opens of a directory listing and its reads also
-//   name the code that made them, "from=FILE+0xOFFSET" (the return address
-//   within its executable), so that a test can tell the listings apart.
+//   "CALL N DETAIL" (DETAIL: the path, relative to its directory descriptor
+//   for the *at calls, or for calls on a file "fd=F r|w PATH", for reads of
+//   a directory "dir PATH"), and each injected fault as "inject CALL N
+//   ERRNO". Opens, opens of a directory listing and its reads also name the
+//   code that made them, "from=FILE+0xOFFSET" (the return address within
+//   its executable), so that a test can tell the listings apart.
 //
 // A failing close still closes (as on Linux); a failing readdir returns
 // NULL with errno set; the other calls do nothing when they fail.
@@ -43,9 +45,13 @@ enum Call {
   kOpen,
   kOpenat,
   kRename,
+  kRenameat,
   kRenameat2,
   kLink,
+  kLinkat,
   kUnlink,
+  kUnlinkat,
+  kReadlinkat,
   kFsync,
   kFdatasync,
   kOpendir,
@@ -55,8 +61,10 @@ enum Call {
   kCalls
 };
 const char* const kCallNames[kCalls] = {
-    "write",  "close",     "ftruncate", "open",  "openat",    "rename",    "renameat2", "link",
-    "unlink", "fsync",     "fdatasync", "opendir", "fdopendir", "readdir", "readdir64"};
+    "write",     "close",    "ftruncate", "open",       "openat",  "rename",
+    "renameat",  "renameat2", "link",     "linkat",     "unlink",  "unlinkat",
+    "readlinkat", "fsync",   "fdatasync", "opendir",    "fdopendir", "readdir",
+    "readdir64"};
 
 // A fault whose error is this kills the process instead.
 constexpr int kKill = -1;
@@ -289,8 +297,11 @@ int sync_call(Call call, int fd, const char* name) {
   return real<Fn>(name)(fd);
 }
 
-int open_common(int dirfd, bool at, const char* path, int flags, mode_t mode) {
-  const Fault* fault = count_call(at ? kOpenat : kOpen, path);
+int open_common(int dirfd, bool at, const char* path, int flags, mode_t mode,
+                const void* caller) {
+  char detail[kPathKept + 64];
+  describe_caller(detail, sizeof detail, path, caller);
+  const Fault* fault = count_call(at ? kOpenat : kOpen, detail);
   if (fault != nullptr) return fail_with(fault->error);
   const int fd = at ? real<OpenatFn>("openat")(dirfd, path, flags, mode)
                     : real<OpenFn>("open")(path, flags, mode);
@@ -342,7 +353,7 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
-  return open_common(AT_FDCWD, false, path, flags, mode);
+  return open_common(AT_FDCWD, false, path, flags, mode, __builtin_return_address(0));
 }
 
 int open64(const char* path, int flags, ...) {
@@ -350,7 +361,7 @@ int open64(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
-  return open_common(AT_FDCWD, false, path, flags, mode);
+  return open_common(AT_FDCWD, false, path, flags, mode, __builtin_return_address(0));
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -358,7 +369,7 @@ int openat(int dirfd, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
-  return open_common(dirfd, true, path, flags, mode);
+  return open_common(dirfd, true, path, flags, mode, __builtin_return_address(0));
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
@@ -366,7 +377,7 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
-  return open_common(dirfd, true, path, flags, mode);
+  return open_common(dirfd, true, path, flags, mode, __builtin_return_address(0));
 }
 
 int rename(const char* from, const char* to) {
@@ -381,6 +392,34 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
   const Fault* fault = count_call(kRenameat2, from);
   if (fault != nullptr) return fail_with(fault->error);
   return real<Fn>("renameat2")(from_dir, from, to_dir, to, flags);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  using Fn = int (*)(int, const char*, int, const char*);
+  const Fault* fault = count_call(kRenameat, from);
+  if (fault != nullptr) return fail_with(fault->error);
+  return real<Fn>("renameat")(from_dir, from, to_dir, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  using Fn = int (*)(int, const char*, int, const char*, int);
+  const Fault* fault = count_call(kLinkat, from);
+  if (fault != nullptr) return fail_with(fault->error);
+  return real<Fn>("linkat")(from_dir, from, to_dir, to, flags);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  using Fn = int (*)(int, const char*, int);
+  const Fault* fault = count_call(kUnlinkat, path);
+  if (fault != nullptr) return fail_with(fault->error);
+  return real<Fn>("unlinkat")(dir, path, flags);
+}
+
+ssize_t readlinkat(int dir, const char* path, char* buffer, size_t size) {
+  using Fn = ssize_t (*)(int, const char*, char*, size_t);
+  const Fault* fault = count_call(kReadlinkat, path);
+  if (fault != nullptr) return fail_with(fault->error);
+  return real<Fn>("readlinkat")(dir, path, buffer, size);
 }
 
 int link(const char* from, const char* to) {

@@ -180,15 +180,32 @@ class Symbols:
         return self.names[index] if index >= 0 else ""
 
 
+def code_kind(symbols: Symbols, call: Call) -> str:
+    """What the code that opened a directory, or opened or read a directory
+    listing, was doing: "folder" (the one open of a directory a run works
+    in), "search" (a directory search), "lookup" (the case-blind look for a
+    name missing as spelled), "sweep" (the read for debris), "hold" (the
+    file that holds the directory while filing) or "" for anything else."""
+    function = symbols.function(call.caller)
+    kinds = [("open_directory", "folder"), ("open_folder", "folder"), ("posix::folder(", "folder"),
+             ("find_ignoring_case", "lookup"), ("other_spelling", "lookup"),
+             ("resolve", "lookup"), ("read_temporaries", "sweep"),
+             ("list_directory", "search"), ("find_first", "search"), ("open_hold", "hold"),
+             ("hold_directory", "hold")]
+    for name, kind in kinds:
+        if name in function:
+            return kind
+    return ""
+
+
 def listing_kind(symbols: Symbols, call: Call) -> str:
     """"search" for the listing of a directory search, "lookup" for the one
-    that the case-blind name lookup reads."""
-    function = symbols.function(call.caller)
-    if "find_ignoring_case" in function or "resolve" in function:
-        return "lookup"
-    if "list_directory" in function or "find_first" in function:
-        return "search"
-    raise SystemExit(f"a directory listing opened by unknown code: {call.detail} ({function})")
+    that the case-blind name lookup reads, "sweep" for the read for debris."""
+    kind = code_kind(symbols, call)
+    if kind in ("search", "lookup", "sweep"):
+        return kind
+    raise SystemExit(f"a directory listing opened by unknown code: {call.detail} "
+                     f"({symbols.function(call.caller)})")
 
 
 class Runner:
@@ -249,10 +266,21 @@ def read_tree(directory: str) -> Dict[str, bytes]:
     return files
 
 
-def expected_error(scenario: Scenario, call: Call) -> Tuple[int, bytes]:
+def expected_error(symbols: Symbols, scenario: Scenario, call: Call) -> Tuple[int, bytes]:
     """The error a failing call must end the run with."""
-    name = os.path.basename(call.path)
+    name = os.path.basename(call.path.rstrip("/"))
     if call.name in ("opendir", "fdopendir", "readdir", "readdir64"):
+        return 13, message(13)
+    if call.name in ("open", "openat") and code_kind(symbols, call) == "folder":
+        # Nothing in a directory that cannot be opened can be reached: the
+        # current one holds KR_DATA.DAT; in the color directory divine-will
+        # mode fails to make its file, the others to search it.
+        if call.path == ".":
+            return 2, message(2)
+        if scenario.args[0] == "/GS":
+            return 6, message(6)
+        return 13, message(13)
+    if call.name in ("open", "openat") and code_kind(symbols, call) == "search":
         return 13, message(13)
     if call.name in ("open", "openat"):
         if name == "KR_DATA.DAT":
@@ -265,43 +293,54 @@ def expected_error(scenario: Scenario, call: Call) -> Tuple[int, bytes]:
                 return 6, message(6)
             return 5, message(5, scenario.writes)
         return 5, message(5, name)
-    if scenario.collection is not None and call.name in ("renameat2", "link", "unlink") and \
+    if scenario.collection is not None and \
+            call.name in ("renameat2", "link", "linkat", "unlink", "unlinkat") and \
             name == scenario.writes:
         return 12, message(12, scenario.writes, scenario.collection)
     return 11, message(11, scenario.writes)
 
 
-def is_harmless(symbols: Symbols, call: Call, renamed: set) -> bool:
+# The file by which a filing holds its color directory.
+HOLD_FILE = "~~~~~~~~.$$$"
+
+
+def is_harmless(symbols: Symbols, call: Call, fault: str, renamed: set) -> bool:
     """Whether a failure of `call` must leave the result as without faults;
     `renamed`: the paths the run had renamed or linked before the call."""
     if call.name == "close" and call.reads_only:
         return True  # a file that was only read, or the directory after a rename
-    if call.name in ("open", "openat") and (call.path.endswith("/") or call.path.endswith("/.")):
-        return True  # the directory held by filing, or opened to sync it
+    if call.name in ("open", "openat") and code_kind(symbols, call) in ("lookup", "sweep", "hold"):
+        return True  # the name stays missing, the debris stays, the run works on alone
+    if call.name == "open" and fault.endswith(":EACCES") and code_kind(symbols, call) == "folder":
+        return True  # a directory that may not be read is opened as a place, read when listed
     if call.name in ("fsync", "fdatasync") and call.reads_only and call.path.endswith("/"):
         return True  # the directory, after a rename
-    if call.name == "close" and call.writes and call.path in renamed:
-        return True  # a written file after its rename
+    if call.name == "close" and call.writes and \
+            (call.path in renamed or os.path.basename(call.path) == HOLD_FILE):
+        return True  # a written file after its rename; the hold as the run ends
+    if call.name == "unlinkat" and call.path == HOLD_FILE:
+        return True  # the hold stays behind for the next filing to take over
     if call.name in ("opendir", "fdopendir", "readdir", "readdir64"):
-        return listing_kind(symbols, call) == "lookup"
+        return listing_kind(symbols, call) in ("lookup", "sweep")
     return False
 
 
-
-
-def check_case(scenario: Scenario, reference: Run, run: Run, call: Call, fault: str,
-               harmless: bool) -> List[str]:
+def check_case(symbols: Symbols, scenario: Scenario, reference: Run, run: Run, call: Call,
+               fault: str, harmless: bool) -> List[str]:
     problems = []
     if not any(line.startswith(f"inject {call.name} {call.occurrence} ") for line in run.injected):
         problems.append(f"the fault was never injected ({run.injected})")
     if run.stderr:
         problems.append(f"standard error: {run.stderr[:200]!r}")
     if harmless:
-        if (run.status, run.stdout, run.files) != (0, reference.stdout, reference.files):
+        expected_files = dict(reference.files)
+        if call.name == "unlinkat" and call.path == HOLD_FILE:
+            expected_files[f"COLOR/{HOLD_FILE}"] = b""
+        if (run.status, run.stdout, run.files) != (0, reference.stdout, expected_files):
             problems.append(f"a harmless fault changed the result: status {run.status}, "
                             f"stdout {run.stdout!r}")
         return problems
-    code, text = expected_error(scenario, call)
+    code, text = expected_error(symbols, scenario, call)
     if run.status != 1:
         problems.append(f"exit status {run.status}, expected 1")
     if code == 12:
@@ -395,11 +434,11 @@ def main() -> int:
                 faults = [f"{call.name}:{call.occurrence}:{errno}" for errno in ERRNOS]
                 if call.name == "write":
                     faults.append(f"write:{call.occurrence}:ENOSPC:short")
-                harmless = is_harmless(symbols, call, renamed)
                 for fault in faults:
+                    harmless = is_harmless(symbols, call, fault, renamed)
                     cases += 1
                     run = runner.run(scenario, base + [fault])
-                    problems = check_case(scenario, reference, run, call, fault, harmless)
+                    problems = check_case(symbols, scenario, reference, run, call, fault, harmless)
                     what = f"{label}: {fault} ({call.detail})"
                     if problems:
                         failures += 1
@@ -410,7 +449,7 @@ def main() -> int:
                         outcome = "no effect" if harmless else \
                             run.stdout.splitlines()[-1].decode("cp932")
                         print(f"ok   {what} -> {outcome}")
-                if call.name in ("rename", "renameat2", "link"):
+                if call.name in ("rename", "renameat", "renameat2", "link", "linkat"):
                     renamed.add(call.path)
     print(f"fault injection: {cases - failures} passed, {failures} failed")
     return 1 if failures else 0

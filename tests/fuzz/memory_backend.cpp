@@ -363,9 +363,15 @@ bool rename_file(const char* from, const char* to) {
   return true;
 }
 
-void remove_stale_file(const char* path) {
-  std::shared_ptr<memory::File> file = memory::file_at(path);
-  if (file != nullptr && !memory::is_held(file)) files->erase(memory::upper(path));
+void remove_stale_temp_files(const char* directory) {
+  if (directory == nullptr) return;
+  for (int number = 0; number < kTempNames; ++number) {
+    char name[kNameSize];
+    temp_name(number, name);
+    const std::string path = std::string(directory) + name;
+    std::shared_ptr<memory::File> file = memory::file_at(path.c_str());
+    if (file != nullptr && !memory::is_held(file)) files->erase(memory::upper(path));
+  }
 }
 
 // A rename replaces in one step in memory: nothing is left half-done.
@@ -378,7 +384,7 @@ bool can_replace(const char* path) {
 }
 
 // One run at a time in memory: nobody to wait for.
-bool hold_directory(const char*) {
+bool hold_directory(const char*, int) {
   return true;
 }
 
@@ -438,10 +444,6 @@ void console_write(const char* text, int length) {
   const size_t room =
       memory::kConsoleKept - std::min(memory::kConsoleKept, memory::console_text->size());
   memory::console_text->append(text, std::min(room, static_cast<size_t>(length)));
-}
-
-void console_write_with_names(const char* text, int length, const ConsoleName*, int) {
-  console_write(text, length);
 }
 
 }  // namespace platform

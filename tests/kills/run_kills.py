@@ -5,7 +5,8 @@ with the fault library logging its file calls. Then, for every one of those
 calls in turn, a run of its own is killed (SIGKILL) at that call, before it
 is made, and the same command is run once more without faults in the same
 directory. A killed run may leave its temporary file ~~~~~~nn.$$$ behind,
-as debris; apart from that, the color directory must hold either the files
+and a killed filing the file that held its directory (~~~~~~~~.$$$), as
+debris; apart from that, the color directory must hold either the files
 from before or the complete result of the run, nothing in between (for the
 eighth record, also the full pending file not yet renamed). The run after
 it must succeed, print what a run from that state prints, and leave exactly
@@ -29,7 +30,8 @@ from typing import Dict, List, Tuple
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
 import run_faults as faults  # noqa: E402
 
-DEBRIS = re.compile(r"COLOR/~~~~~~[0-9][0-9]\.\$\$\$")
+# Temporary files, and the file by which a filing holds its directory.
+DEBRIS = re.compile(r"COLOR/~~~~~~([0-9][0-9]|~~)\.\$\$\$")
 
 Files = Dict[str, bytes]
 

@@ -3,7 +3,9 @@
 Each scenario of the fault table (tests/faults/run_faults.py) runs under
 strace, once as it is and once with renameat2 missing (ENOSYS, so that new
 names are made by link and remove). From the trace of openat, write, fsync,
-fdatasync, rename, renameat2, link, unlink and close in the color directory:
+fdatasync, rename, renameat, renameat2, link, linkat, unlink, unlinkat and
+close in the color directory (paths relative to a directory descriptor
+follow its annotation):
 
 - every file the run writes is synced on the descriptor it was written
   through, after its last write and before that descriptor is closed;
@@ -29,7 +31,8 @@ from typing import Dict, List, Optional, Tuple
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
 import run_faults as faults  # noqa: E402
 
-TRACED = "openat,write,fsync,fdatasync,rename,renameat2,link,unlink,close"
+TRACED = ("openat,write,fsync,fdatasync,rename,renameat,renameat2,link,linkat,unlink,unlinkat,"
+          "close")
 LINE = re.compile(r"^(\d+) +(\w+)\((.*)\) += (-?\d+)(?:<(.*)>)?(?: .*)?$")
 DESCRIPTOR = re.compile(r"^(\d+)<(.*)>(?:\(deleted\))?$")
 STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
@@ -133,7 +136,7 @@ def check_trace(lines: List[str], cwd: str, inside: str) -> Trace:
                                           f"its last write")
             opened.open = False
             del files[key]
-        elif call in ("rename", "renameat2", "link"):
+        elif call in ("rename", "renameat", "renameat2", "link", "linkat"):
             source, target = named(arguments, 0), named(arguments, 1)
             if source is None or target is None or not mine(target):
                 continue
@@ -143,7 +146,7 @@ def check_trace(lines: List[str], cwd: str, inside: str) -> Trace:
                     if candidate.dirty:
                         trace.problems.append(f"{call} of {source} to {target} before the "
                                               f"file is synced")
-                    if call != "link":
+                    if call not in ("link", "linkat"):
                         candidate.path = target
             waiting.append((os.path.dirname(target), f"{call} to {target}"))
     for directory, why in waiting:

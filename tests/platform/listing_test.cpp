@@ -75,11 +75,7 @@ TEST_F(Listing, DebrisTheSearchSawIsSwept) {
   write_file("~~~~~~05.$$$", "left by a run that died");
   write_file("~~~~~~99.$$$", "and another");
   search("*.COL");
-  for (int n = 0; n < 100; ++n) {
-    const std::string name = std::string("~~~~~~") + static_cast<char>('0' + n / 10) +
-                             static_cast<char>('0' + n % 10) + ".$$$";
-    platform::remove_stale_file(dos(name).c_str());
-  }
+  platform::remove_stale_temp_files(dos("").c_str());
   EXPECT_FALSE(exists("~~~~~~05.$$$"));
   EXPECT_FALSE(exists("~~~~~~99.$$$"));
   EXPECT_EQ(read_file("A.COL"), "a");

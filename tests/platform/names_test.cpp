@@ -2,6 +2,7 @@
 // case-blind names, read-only files, names that are taken.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,9 @@
 #include "temp_dir.h"
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
 
 class Names : public TempDirTest {
  protected:
@@ -167,96 +171,184 @@ bool has_open(pid_t pid, const std::string& path) {
   return found;
 }
 
-TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
-  make_dir("Color");
-  int go[2], done[2];
-  ASSERT_EQ(pipe(go), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
+// The file by which a run holds a color directory.
+const char kHoldFile[] = "~~~~~~~~.$$$";
+
+// A child that holds `directory` as a run does, says so on `held` and lets
+// go (ending as the program ends, so that it cleans up) once told to on
+// `release`.
+pid_t holding_child(const std::string& directory, int* held, int* release) {
+  int up[2], down[2];
+  if (pipe(up) != 0 || pipe(down) != 0) return -1;
+  fflush(nullptr);
+  const pid_t child = fork();
   if (child == 0) {
-    // The program's spelling: other letter case and a trailing backslash.
-    if (!platform::hold_directory(dos("COLOR/").c_str())) _exit(4);
+    close(up[0]);
+    close(down[1]);
+    if (!platform::hold_directory(directory.c_str(), 0)) _exit(4);
     char byte = 'h';
-    if (write(go[1], &byte, 1) != 1) _exit(2);
-    if (read(done[0], &byte, 1) != 1) _exit(3);
-    _exit(0);
+    if (write(up[1], &byte, 1) != 1) _exit(2);
+    if (read(down[0], &byte, 1) != 1) _exit(3);
+    platform::exit_program(0);
   }
-  char byte;
-  ASSERT_EQ(read(go[0], &byte, 1), 1);
-  int other = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(other, 0);
-  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-  ASSERT_EQ(write(done[1], "x", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  close(other);
-  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
-  // A missing directory is left for the mode to report.
-  EXPECT_TRUE(platform::hold_directory(dos("NOWHERE/").c_str()));
+  close(up[1]);
+  close(down[0]);
+  *held = up[0];
+  *release = down[1];
+  return child;
 }
 
-// A child that calls hold_directory on `directory` once told to go and
-// exits 0 when it returned `expected`. Forked before the test takes its own
-// lock, so that the child shares no lock of the test's.
-pid_t hold_in_child(const std::string& directory, bool expected, int* go) {
+// A child that calls hold_directory on `directory` with `tries` once told
+// to go and exits 0 when it returned `expected`. Forked before the test
+// holds anything, so that it shares no lock of the test's.
+pid_t hold_in_child(const std::string& directory, int tries, bool expected, int* go) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return -1;
+  fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[1]);
     char byte;
     if (read(pipe_fds[0], &byte, 1) != 1) _exit(2);
     alarm(120);  // a wait without end fails the test rather than hanging it
-    _exit(platform::hold_directory(directory.c_str()) == expected ? 0 : 1);
+    _exit(platform::hold_directory(directory.c_str(), tries) == expected ? 0 : 1);
   }
   close(pipe_fds[0]);
   *go = pipe_fds[1];
   return child;
 }
 
+// Runs hold_directory(directory, tries) in a child; true when it returned
+// `expected`.
+bool hold_returns(const std::string& directory, int tries, bool expected) {
+  int go = -1;
+  const pid_t child = hold_in_child(directory, tries, expected, &go);
+  if (child < 0) return false;
+  const bool told = write(go, "g", 1) == 1;
+  close(go);
+  return wait_for(child) == 0 && told;
+}
+
+TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
+  make_dir("Color");
+  int held = -1, release = -1;
+  // The program's spelling: other letter case and a trailing backslash.
+  const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
+  ASSERT_GT(holder, 0);
+  char byte;
+  ASSERT_EQ(read(held, &byte, 1), 1);
+  EXPECT_TRUE(hold_returns(dos("COLOR/"), 2, false));
+  // While held, the hold file is there, with no read bits for anybody.
+  const int bits = mode_of("Color/" + std::string(kHoldFile));
+  EXPECT_GE(bits, 0);
+  EXPECT_EQ(bits & 0444, 0);
+  ASSERT_EQ(write(release, "x", 1), 1);
+  EXPECT_EQ(wait_for(holder), 0);
+  // Once the holder has ended the next run holds it at once, and nothing
+  // of the hold is left in the directory.
+  EXPECT_EQ(listing("Color"), std::vector<std::string>{});
+  EXPECT_TRUE(hold_returns(dos("COLOR/"), 0, true));
+  close(held);
+  close(release);
+  // A missing directory is left for the mode to report.
+  EXPECT_TRUE(hold_returns(dos("NOWHERE/"), 0, true));
+}
+
 TEST_F(Names, HoldDirectoryWaitsForTheHolderToLetGo) {
   make_dir("Color");
   int go = -1;
-  const pid_t child = hold_in_child(dos("COLOR/"), true, &go);
-  ASSERT_GT(child, 0);
-  int holder = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  const pid_t waiter = hold_in_child(dos("COLOR/"), platform::kHoldTries, true, &go);
+  ASSERT_GT(waiter, 0);
+  int held = -1, release = -1;
+  const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
+  ASSERT_GT(holder, 0);
+  char byte;
+  ASSERT_EQ(read(held, &byte, 1), 1);
   ASSERT_EQ(write(go, "g", 1), 1);
   close(go);
-  // Once the child has the directory open it is waiting for it.
+  // Once the waiter has the hold file open it is waiting for it.
   bool waiting = false;
   for (int tries = 0; tries < 5000 && !waiting; ++tries) {
-    waiting = has_open(child, host("Color"));
+    waiting = has_open(waiter, host("Color/" + std::string(kHoldFile)));
     if (!waiting) usleep(1000);
   }
   EXPECT_TRUE(waiting);
-  close(holder);
-  EXPECT_EQ(wait_for(child), 0);
+  ASSERT_EQ(write(release, "x", 1), 1);
+  EXPECT_EQ(wait_for(holder), 0);
+  EXPECT_EQ(wait_for(waiter), 0);
+  close(held);
+  close(release);
 }
 
 TEST_F(Names, HoldDirectoryGivesUpWhileAnotherRunHoldsIt) {
   // A stalled filing must not stall every later one: after its bounded wait
-  // (ten seconds) the run is told the directory is busy.
+  // the run is told the directory is busy.
   make_dir("Color");
-  int go = -1;
-  const pid_t child = hold_in_child(dos("COLOR/"), false, &go);
-  ASSERT_GT(child, 0);
-  int holder = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-  ASSERT_EQ(write(go, "g", 1), 1);
-  close(go);
-  EXPECT_EQ(wait_for(child), 0);
+  int held = -1, release = -1;
+  const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
+  ASSERT_GT(holder, 0);
+  char byte;
+  ASSERT_EQ(read(held, &byte, 1), 1);
+  EXPECT_TRUE(hold_returns(dos("COLOR/"), 20, false));
   // The holder still holds it: giving up took nothing away.
-  int other = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-  close(other);
-  close(holder);
+  EXPECT_TRUE(hold_returns(dos("COLOR/"), 0, false));
+  ASSERT_EQ(write(release, "x", 1), 1);
+  EXPECT_EQ(wait_for(holder), 0);
+  close(held);
+  close(release);
+}
+
+TEST_F(Names, AHoldFileNobodyHoldsIsTakenOverAndRemoved) {
+  // What a killed filing leaves: the hold file, held by nobody.
+  make_dir("Color");
+  write_file("Color/" + std::string(kHoldFile), "", 0200);
+  int held = -1, release = -1;
+  const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
+  ASSERT_GT(holder, 0);
+  char byte;
+  ASSERT_EQ(read(held, &byte, 1), 1);
+  ASSERT_EQ(write(release, "x", 1), 1);
+  EXPECT_EQ(wait_for(holder), 0);
+  EXPECT_EQ(listing("Color"), std::vector<std::string>{});
+  close(held);
+  close(release);
+}
+
+TEST_F(Names, AReaderOfTheDirectoryCannotHoldItUp) {
+  if (!running_as_root()) GTEST_SKIP() << "needs a second user";
+  make_dir("Color");
+  ASSERT_EQ(chmod(host("Color").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  // Another user, who may read the directory but not write it, locks what
+  // she can open: the directory itself, and the hold file of a run.
+  int held = -1, release = -1;
+  const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
+  ASSERT_GT(holder, 0);
+  char byte;
+  ASSERT_EQ(read(held, &byte, 1), 1);
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    if (setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(5);
+    const std::string hold = host("Color/" + std::string(kHoldFile));
+    if (open(hold.c_str(), O_WRONLY) >= 0 || open(hold.c_str(), O_RDONLY) >= 0) _exit(6);
+    const int dir = open(host("Color").c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || flock(dir, LOCK_EX | LOCK_NB) != 0) _exit(7);
+    if (write(ready[1], "r", 1) != 1) _exit(8);
+    if (read(done[0], &byte, 1) != 1) _exit(9);
+    _exit(0);
+  }
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(write(release, "x", 1), 1);
+  EXPECT_EQ(wait_for(holder), 0);
+  // While she holds her lock, a filing holds the directory at once.
+  EXPECT_TRUE(hold_returns(dos("COLOR/"), 0, true));
+  ASSERT_EQ(write(done[1], "d", 1), 1);
+  EXPECT_EQ(wait_for(reader), 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1], held, release}) close(fd);
 }
 
 struct RenameCase {

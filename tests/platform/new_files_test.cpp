@@ -193,7 +193,7 @@ TEST_F(NewFiles, CreateTakesTheModelsPermissionBits) {
   }
 }
 
-// ---- remove_stale_file ---------------------------------------------------
+// ---- remove_stale_temp_files -----------------------------------------------
 
 TEST_F(NewFiles, RemoveStaleTable) {
   enum Kind {
@@ -260,7 +260,7 @@ TEST_F(NewFiles, RemoveStaleTable) {
         break;
     }
     const std::vector<std::string> before = listing();
-    platform::remove_stale_file(dos(kTemp).c_str());
+    platform::remove_stale_temp_files(dos("").c_str());
     std::vector<std::string> after = before;
     if (row.removed) after.erase(std::find(after.begin(), after.end(), kTemp));
     EXPECT_EQ(listing(), after);
@@ -293,11 +293,11 @@ TEST_F(NewFiles, TheFileOfAKilledWriterIsDebris) {
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   close(ready[0]);
   // While the writer lives its file stays.
-  platform::remove_stale_file(dos(kTemp).c_str());
+  platform::remove_stale_temp_files(dos("").c_str());
   EXPECT_TRUE(exists(kTemp));
   kill(writer, SIGKILL);
   EXPECT_EQ(wait_for(writer), 256 + SIGKILL);
-  platform::remove_stale_file(dos(kTemp).c_str());
+  platform::remove_stale_temp_files(dos("").c_str());
   EXPECT_FALSE(exists(kTemp));
 }
 
@@ -609,25 +609,31 @@ TEST_F(NewFiles, CanReplaceTable) {
   }
 }
 
-// Links in a shared directory are followed only when they belong to the
-// user running the program or to the directory's owner.
+// A link in the color directory is followed only when it belongs to the
+// user running the program or its owner also owns the file it leads to:
+// the directory's owner is no exception, she is who would plant it.
 TEST_F(NewFiles, LinksOfOtherUsersLeadNowhere) {
   if (!running_as_root()) GTEST_SKIP() << "giving a link another owner needs root";
   const struct {
     const char* what;
     uid_t link_owner;
     uid_t directory_owner;
+    uid_t file_owner;
     bool followed;
   } rows[] = {
-      {"this user's link", 0, 0, true},
-      {"another user's link", kNobody, 0, false},
-      {"the directory owner's link", kNobody, kNobody, true},
+      {"this user's link", 0, 0, 0, true},
+      {"another user's link", kNobody, 0, 0, false},
+      {"the directory owner's link to this user's file", kNobody, kNobody, 0, false},
+      {"another user's link to her own file", kNobody, kNobody, kNobody, true},
+      {"another user's link to her own file, in this user's directory", kNobody, 0, kNobody,
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     TearDown();
     SetUp();
     write_file("secret.dat", "secret\r\n", 0600);
+    ASSERT_EQ(chown(host("secret.dat").c_str(), row.file_owner, 0), 0);
     make_dir("Color");
     ASSERT_EQ(chown(host("Color").c_str(), row.directory_owner, 0), 0);
     make_link("../secret.dat", "Color/KR_COLOR.DAT");

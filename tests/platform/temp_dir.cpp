@@ -1,5 +1,7 @@
 #include "temp_dir.h"
 
+#include "platform/posix/folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -18,6 +20,8 @@
 #include "platform/platform.h"
 
 void TempDirTest::SetUp() {
+  // Each case is a run of its own: no directory or decision of the last.
+  posix::forget_run_state();
   const char* base = getenv("TMPDIR");
   std::string name =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kr_platform_XXXXXX";

@@ -1,0 +1,60 @@
+// What a name in a color directory is, decided once on what was opened: a
+// file, a link the run may follow to a file, or something that cannot be
+// opened. A link is followed only when its owner is the user running the
+// program or also owns the file it leads to, so that a link never lends one
+// user's files to another who runs the program; the kernel's own rule for
+// links in shared directories may be off and is not relied on.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace posix {
+
+enum class Kind {
+  kMissing,   // nothing has the name
+  kFile,      // a regular file
+  kLinked,    // a link the run may follow, to a regular file
+  kRefused,   // anything else: a directory, a FIFO, a dangling link, a link
+              // of another user, a link to something that is no file
+  kUnknown,   // the look failed (errno says why)
+};
+
+struct Pin {
+  Kind kind = Kind::kUnknown;
+  int error = 0;
+  // The regular file itself (kFile, kLinked): the directory that holds it
+  // (the color directory's own descriptor, or one opened for a link's
+  // target, which the pin then owns), its name there and its status.
+  int dir_fd = -1;
+  bool owns_dir_fd = false;
+  std::string name;
+  struct stat file = {};
+
+  Pin() = default;
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  Pin(Pin&& other) noexcept;
+  Pin& operator=(Pin&& other) noexcept;
+  ~Pin();
+};
+
+// Pins the entry `name` of the directory `dir_fd` without opening what it
+// is (an O_PATH descriptor, links not followed), then where it is a link
+// the run may follow, the file it leads to.
+Pin pin_entry(int dir_fd, const std::string& name);
+
+// Opens the entry `name` of `dir_fd` with `flags` (O_RDONLY, or O_WRONLY |
+// O_APPEND): a regular file as it is, a link the run may follow at the file
+// it leads to. -1 with errno set (ELOOP: a link the run may not follow,
+// EINVAL: no regular file).
+int open_entry(int dir_fd, const std::string& name, int flags);
+
+// Opens the pinned file with `flags`, checking that the name still leads to
+// the file that was pinned; -1 otherwise.
+int open_pinned(const Pin& pin, int flags);
+
+bool same_file(const struct stat& a, const struct stat& b);
+
+}  // namespace posix

@@ -1,0 +1,18 @@
+// Spellings of names on a case-sensitive host.
+#include "platform/posix/names.h"
+
+#include "platform/posix/directory.h"
+#include "platform/posix/host_path.h"
+
+namespace posix {
+
+std::string spelling_on_disk(const Folder& folder, const char* dos_path, const std::string& leaf) {
+  if (!has_ascii_letter(leaf) || listing_shows_missing(dos_path)) return std::string();
+  return other_spelling(folder, leaf);
+}
+
+bool taken_in_other_case(const Folder& folder, const char* dos_path, const std::string& leaf) {
+  return !spelling_on_disk(folder, dos_path, leaf).empty();
+}
+
+}  // namespace posix
