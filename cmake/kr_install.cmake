@@ -12,7 +12,7 @@ set(KR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${KR_PACKAGE_NAME})
 # man/LANGUAGE/NAME.1 for each further language: a new program is one more
 # word here, and its pages are compressed, installed, packed and tested.
 set(KR_PROGRAMS)
-foreach(program kr_tints kr_view)
+foreach(program kr_tints kr_view kr_col)
   if(TARGET ${program})
     list(APPEND KR_PROGRAMS ${program})
   endif()
