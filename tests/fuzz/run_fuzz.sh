@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the fuzz targets with clang in their own configuration, replays the
+# Builds the fuzz targets with clang in their own configuration (unless
+# --built says the project's build has done that), replays the
 # inputs of faults found before (tests/fuzz/regressions/<target>/, each run
 # once), then runs every target for a fixed time, all at once, starting from
 # its committed seed corpus under tests/fuzz/corpus/<target>/. New inputs go
@@ -15,19 +16,23 @@ top=$(cd "$source_dir/../.." && pwd)
 build="$top/build-fuzz"
 seconds=10
 only=""
+built=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    *) echo "usage: run_fuzz.sh [--build DIR] [--seconds N] [--only TARGET]" >&2; exit 2 ;;
+    --built) built=1; shift ;;
+    *) echo "usage: run_fuzz.sh [--build DIR] [--built] [--seconds N] [--only TARGET]" >&2; exit 2 ;;
   esac
 done
 targets="lookup collection color_file entry read_line"
 [ -n "$only" ] && targets=$only
 
-cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+if [ "$built" -eq 0 ]; then
+  cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
 
 mkdir -p "$build/logs" "$build/artifacts"
 failed=0
