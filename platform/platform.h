@@ -182,6 +182,19 @@ uint32_t calendar_time();
 // Writes Shift-JIS text with LF line ends to standard output.
 void console_write(const char* text, int length);
 
+// A piece of a console text that came from a file (a data, source or file
+// name): a terminal shows its control characters harmlessly.
+struct ConsoleName {
+  int start;  // offset in the text
+  int length;
+};
+
+// Writes text as console_write does; `names` are its pieces from files, in
+// order and apart. Wherever the bytes are not shown on a terminal they are
+// the same as console_write's.
+void console_write_with_names(const char* text, int length, const ConsoleName* names,
+                              int name_count);
+
 // Closes open files and ends the program with `status`.
 [[noreturn]] void exit_program(int status);
 

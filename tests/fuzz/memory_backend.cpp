@@ -446,4 +446,8 @@ void console_write(const char* text, int length) {
   memory::console_text->append(text, std::min(room, static_cast<size_t>(length)));
 }
 
+void console_write_with_names(const char* text, int length, const ConsoleName*, int) {
+  console_write(text, length);
+}
+
 }  // namespace platform
