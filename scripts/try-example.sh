@@ -6,8 +6,9 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" build
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target kr_tints kr_view -j "$(nproc)" >/dev/null
+cd "$top"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" >/dev/null
 run="$top/build/example"
 rm -rf "$run"
 cp -r "$top/examples" "$run"
