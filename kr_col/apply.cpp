@@ -19,17 +19,16 @@
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
-#include "modes/xcolor_file.h"
+#include "modes/modes.h"
 #include "platform/hosted.h"
 #include "platform/platform.h"
 
 namespace kr_col {
 namespace {
 
-// Record `index` (from 0) of `file` as the color set, as random-select mode
-// copies the record it has drawn: the collection file opened, the color
-// file checked, the record read, the color set written, the report
-// printed. Any failure ends the program through kr_tints' error exit.
+// Record `index` (from 0) of `file` as the color set, by random-select
+// mode's own steps after its draw. Any failure ends the program through
+// kr_tints' error exit.
 [[noreturn]] void apply_record(const CollectionFile& file, int32_t index) {
   // Inside the file's directory for the rest of the run: the core's paths
   // are "." and bare names.
@@ -38,28 +37,7 @@ namespace {
     print_error(file.shown + ": cannot be read");
     std::exit(kExitUsage);
   }
-  copy_text(state.source_name, file.name.c_str());
-  char path[kPathSize];
-  copy_text(path, state.directory);
-  append_text(path, file.name.c_str());
-  int collection = -1;
-  if (platform::open_file(path, platform::kReadText, &collection) != platform::kOpened) {
-    fail(kCannotOpenCollection);
-  }
-  xcheck_color_file();
-
-  char first_line[kLineSize];
-  platform::read_line(collection, first_line, kLineSize);
-  static ColorRecord record;
-  const bool whole = read_record(collection, first_line, index, &record);
-  platform::close_file(collection);
-  if (!whole) fail(kIncompleteRecord);
-
-  static ColorFileLines lines;
-  color_set_of_record(record, state.source_name, &lines);
-  xwrite_color_file(lines);
-  copy_text(state.data_name, record.data_name);
-  print_format(texts::kResultReport, state.source_name, state.data_name);
+  copy_collection_record(file.name.c_str(), 0, index);
   platform::exit_program(kExitFine);
 }
 

@@ -3,7 +3,16 @@
 // returns when done; a failure ends the program through the error exit.
 #pragma once
 
+#include <stdint.h>
+
 void run_random_select_mode();
 void run_divine_will_mode();
 void run_mixed_mode();
 void run_filing_mode();
+
+// Random-select mode's steps once a collection file is chosen: record
+// `index` of the file `name` in the color directory copied into the color
+// file and reported; with kDrawRecord, the record is drawn by the file's
+// `size` on disk. Any failure ends the program.
+constexpr int32_t kDrawRecord = -1;
+void copy_collection_record(const char* name, int32_t size, int32_t index);

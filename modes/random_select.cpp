@@ -34,16 +34,11 @@ void draw_collection_file(const char* pattern, platform::FindRecord* found) {
 
 }  // namespace
 
-void run_random_select_mode() {
+void copy_collection_record(const char* name, int32_t size, int32_t index) {
+  copy_text(state.source_name, name);
   char path[kPathSize];
   copy_text(path, state.directory);
-  append_text(path, kCollectionPattern);
-  platform::FindRecord found;
-  draw_collection_file(path, &found);
-
-  copy_text(state.source_name, found.name);
-  copy_text(path, state.directory);
-  append_text(path, found.name);
+  append_text(path, name);
   int collection = -1;
   if (platform::open_file(path, platform::kReadText, &collection) != platform::kOpened) {
     fail(kCannotOpenCollection);
@@ -54,7 +49,7 @@ void run_random_select_mode() {
 
   char first_line[kLineSize];
   platform::read_line(collection, first_line, kLineSize);
-  const int32_t index = scaled_draw(record_count(found.size, layout_of(first_line)));
+  if (index == kDrawRecord) index = scaled_draw(record_count(size, layout_of(first_line)));
   static ColorRecord record;  // kept off the small DOS stack
   const bool whole = read_record(collection, first_line, index, &record);
   platform::close_file(collection);
@@ -65,4 +60,13 @@ void run_random_select_mode() {
   xwrite_color_file(lines);
   copy_text(state.data_name, record.data_name);
   print_format(texts::kResultReport, state.source_name, state.data_name);
+}
+
+void run_random_select_mode() {
+  char pattern[kPathSize];
+  copy_text(pattern, state.directory);
+  append_text(pattern, kCollectionPattern);
+  platform::FindRecord found;
+  draw_collection_file(pattern, &found);
+  copy_collection_record(found.name, found.size, kDrawRecord);
 }
