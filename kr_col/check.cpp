@@ -9,7 +9,7 @@
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
-#include "view/escapes.h"
+#include "hosted/safe_text.h"
 
 namespace kr_col {
 namespace {
@@ -19,8 +19,8 @@ const char* layout_name(Layout layout) {
 }
 
 std::string json_file(const CollectionFile& file, const hosted::Structure& s) {
-  std::string text = "  {\"file\": " + view::json_string(file.name) +
-                     ", \"path\": " + view::json_string(file.shown) +
+  std::string text = "  {\"file\": " + hosted::json_string(file.name) +
+                     ", \"path\": " + hosted::json_string(file.shown) +
                      ", \"pending\": " + (file.pending ? "true" : "false") +
                      ", \"layout\": \"" + layout_name(s.layout) + "\", \"read_as\": \"" +
                      layout_name(s.layout_read) +
@@ -31,7 +31,7 @@ std::string json_file(const CollectionFile& file, const hosted::Structure& s) {
     const hosted::Problem& problem = s.problems[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"record\": " +
             std::to_string(problem.record) + ", \"kind\": \"" + hosted::kind_name(problem.kind) +
-            "\", \"problem\": " + view::json_string(problem.text) + "}";
+            "\", \"problem\": " + hosted::json_string(problem.text) + "}";
   }
   return text + (s.problems.empty() ? "]}" : "\n  ]}");
 }

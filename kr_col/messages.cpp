@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "platform/hosted.h"
-#include "view/escapes.h"
+#include "hosted/safe_text.h"
 
 namespace kr_col {
 
 void print_error(const std::string& text) {
-  const std::string shown = "kr_col: " + view::message_text(text) + "\n";
+  const std::string shown = "kr_col: " + hosted::message_text(text) + "\n";
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
@@ -24,7 +24,7 @@ void print_kr_tints_text_to_error(const char* text) {
 }
 
 void print_line(const std::string& text) {
-  const std::string shown = view::message_text(text) + "\n";
+  const std::string shown = hosted::message_text(text) + "\n";
   std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 

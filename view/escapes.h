@@ -1,5 +1,6 @@
-// Every escape kr_view writes, in one place: the terminal's color escapes,
-// and text made safe for HTML and for JSON.
+// The escapes of kr_view's own outputs: the terminal's color escapes, and
+// text made safe for a terminal line and for HTML. Messages and JSON
+// strings, which kr_col writes too, are made safe by hosted/safe_text.h.
 #pragma once
 
 #include <optional>
@@ -28,19 +29,8 @@ std::string reset_escape(ColorEscapes escapes);
 // cursor or change the terminal's state, become "?".
 std::string terminal_text(std::string_view text);
 
-// A name or path as a message shows it, wherever the message goes: control
-// characters (C0, DEL and C1) and bytes that are not valid UTF-8 become "?".
-std::string message_text(std::string_view text);
-
 // UTF-8 text (each byte that is not part of a valid sequence becomes
 // U+FFFD) for an HTML text node or a quoted attribute value.
 std::string html_text(std::string_view text);
-
-// UTF-8 text (as for HTML) as a JSON string, with its quotes.
-std::string json_string(std::string_view text);
-
-// Text whose bytes are not valid UTF-8 made so, with U+FFFD for each byte
-// that does not belong to a valid sequence.
-std::string valid_utf8(std::string_view text);
 
 }  // namespace view

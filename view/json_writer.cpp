@@ -1,7 +1,7 @@
 // The JSON writer: one collection per line group, one record per line.
 #include "view/json_writer.h"
 
-#include "view/escapes.h"
+#include "hosted/safe_text.h"
 
 namespace view {
 namespace {
@@ -11,7 +11,7 @@ std::string number_or_null(int value) {
 }
 
 std::string name_or_null(bool present, const std::string& shift_jis) {
-  return present ? json_string(utf8_name(shift_jis)) : std::string("null");
+  return present ? hosted::json_string(utf8_name(shift_jis)) : std::string("null");
 }
 
 // "palette", "attributes" and "problem", the members every set has.
@@ -29,7 +29,7 @@ std::string values_of(const ColorSet& set) {
     text += number_or_null(set.attributes[i]);
   }
   text += "], \"problem\": ";
-  text += set.problem.empty() ? std::string("null") : json_string(set.problem);
+  text += set.problem.empty() ? std::string("null") : hosted::json_string(set.problem);
   return text;
 }
 
@@ -53,7 +53,7 @@ void JsonWriter::color_file(const FileInfo& file, const ColorSet& set) {
     return;
   }
   have_color_file_ = true;
-  put("{\"path\": " + json_string(file.path) +
+  put("{\"path\": " + hosted::json_string(file.path) +
       ", \"data_name\": " + name_or_null(set.has_data_name, set.data_name) + ", \"source_name\": " +
       name_or_null(set.has_source_name, set.source_name) + ",\n  " + values_of(set) + "}");
 }
@@ -67,7 +67,7 @@ void JsonWriter::begin_collection(const FileInfo& file) {
   put(have_collection_ ? ",\n" : "\n");
   have_collection_ = true;
   have_record_ = false;
-  put("  {\"file\": " + json_string(file.name) + ", \"layout\": \"" + layout_name(file.layout) +
+  put("  {\"file\": " + hosted::json_string(file.name) + ", \"layout\": \"" + layout_name(file.layout) +
       "\", \"pending\": " + (file.kind == FileKind::kPending ? "true" : "false") +
       ", \"records\": [");
 }

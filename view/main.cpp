@@ -12,8 +12,8 @@
 #include "colordata/directory_lookup.h"
 #include "common/console_texts.h"
 #include "common/program_state.h"
+#include "hosted/safe_text.h"
 #include "platform/hosted.h"
-#include "view/escapes.h"
 #include "view/html_page.h"
 #include "view/json_writer.h"
 #include "view/model.h"
@@ -67,7 +67,7 @@ bool read_options(int argc, char** argv, Options* options) {
       return false;
     } else {
       std::fprintf(stderr, "kr_view: %s: not an option here\n%s",
-                   view::message_text(word).c_str(), kUsage);
+                   hosted::message_text(word).c_str(), kUsage);
       return false;
     }
   }
@@ -86,7 +86,7 @@ void print_text_to_error(const char* text) {
 
 // "kr_view: PATH: what happened", with the path safe for any terminal.
 void report(const std::string& path, const std::string& what) {
-  std::fprintf(stderr, "kr_view: %s: %s\n", view::message_text(path).c_str(), what.c_str());
+  std::fprintf(stderr, "kr_view: %s: %s\n", hosted::message_text(path).c_str(), what.c_str());
 }
 
 void add_failures(const std::vector<view::Failure>& found, std::vector<view::Failure>* all) {

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "hosted/safe_text.h"
 
 namespace view {
 namespace {
@@ -57,7 +58,7 @@ TerminalWriter::TerminalWriter(std::FILE* out, ColorEscapes escapes, bool headin
 
 void TerminalWriter::begin_source(const std::string& path) {
   if (!headings_) return;
-  const std::string heading = "==> " + message_text(path) + " <==\n";
+  const std::string heading = "==> " + hosted::message_text(path) + " <==\n";
   std::fwrite(heading.data(), 1, heading.size(), out_);
 }
 
@@ -101,7 +102,7 @@ std::string TerminalWriter::sample(const SamplePair& pair) const {
 }
 
 void TerminalWriter::line(const FileInfo& file, const std::string& number, const ColorSet& set) {
-  std::string text = padded(message_text(file.name), kNameColumn) + " " +
+  std::string text = padded(hosted::message_text(file.name), kNameColumn) + " " +
                      right_aligned(number, kNumberColumn) + "  ";
   const std::string data_name = set.has_data_name ? set.data_name : "";
   const size_t columns = data_name.size();

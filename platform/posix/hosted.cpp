@@ -14,7 +14,7 @@
 
 #include <map>
 
-#include "common/text.h"
+#include "platform/ascii_case.h"
 #include "platform/posix/wildcard.h"
 
 namespace hosted {
@@ -38,7 +38,7 @@ iconv_t converter_to(const std::string& codeset) {
 std::string squeezed(const char* name) {
   std::string letters;
   for (; *name != '\0'; ++name) {
-    const char c = ascii_upper(*name);
+    const char c = platform::ascii_upper(*name);
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) letters += c;
   }
   return letters;
@@ -106,7 +106,7 @@ std::string find_ignoring_case(const std::string& directory, const std::string& 
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return best;
   while (const dirent* entry = readdir(dir)) {
-    if (equal_ignoring_ascii_case(entry->d_name, name.c_str()) &&
+    if (platform::equal_ignoring_ascii_case(entry->d_name, name.c_str()) &&
         (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)) {
       best = entry->d_name;
     }

@@ -1,7 +1,10 @@
-// Terminal escapes, and text made safe for the terminal, HTML and JSON.
+// Terminal escapes, and text made safe for the terminal, HTML and JSON
+// (the last with the shared helpers of hosted/).
 #include "view/escapes.h"
 
 #include <gtest/gtest.h>
+
+#include "hosted/safe_text.h"
 
 namespace view {
 namespace {
@@ -52,7 +55,7 @@ TEST(Escapes, ValidUtf8) {
       {"\xe3\x81", "\xef\xbf\xbd\xef\xbf\xbd"},                                  // cut short
       {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(hosted::valid_utf8(c.in), c.out) << c.in;
 }
 
 TEST(Escapes, HtmlText) {
@@ -80,7 +83,7 @@ TEST(Escapes, JsonString) {
       {"\xe7\xa5\x9e \xff", "\"\xe7\xa5\x9e \xef\xbf\xbd\""},
       {"</script>", "\"</script>\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_string(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(hosted::json_string(c.in), c.out) << c.in;
 }
 
 }  // namespace
