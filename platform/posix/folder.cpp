@@ -33,10 +33,15 @@ int open_directory(const std::string& host, bool* readable) {
 
 Folder* open_folder(const std::string& dos) {
   std::unique_ptr<Folder> made(new Folder{dos, ".", true, false, 0, -1, {}});
-  // Not found, the open of the path as spelled tells why: missing, or
-  // behind a directory that may not be searched.
-  if (!dos.empty()) made->host = resolve(dos.c_str()).path;
+  // As spelled first; where that is missing, as found regardless of letter
+  // case. Not found, the open tells why: missing, or behind a directory
+  // that may not be searched.
+  if (!dos.empty()) made->host = dos;
   made->fd = open_directory(made->host, &made->readable);
+  if (made->fd < 0 && errno == ENOENT && !dos.empty()) {
+    made->host = resolve(dos.c_str()).path;
+    if (made->host != dos) made->fd = open_directory(made->host, &made->readable);
+  }
   made->error = errno;
   if (made->fd < 0 || fstat(made->fd, &made->info) != 0) {
     // Left for each step that needs it to report, as decided now.
