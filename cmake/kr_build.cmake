@@ -1,6 +1,13 @@
-# The sources of the core and the flags every build of them uses (the POSIX
-# program, KR_TINTS.EXE and the fuzz targets). Paths are relative to the
-# project root.
+# The sources of the core and the settings and flags every build of them
+# uses (the POSIX programs, KR_TINTS.EXE and the fuzz targets). Paths are
+# relative to the project root.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
 
 set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
 
