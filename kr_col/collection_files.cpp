@@ -53,7 +53,7 @@ bool list(const std::string& host_directory, const char* pattern, bool pending,
   platform::SearchStatus status = platform::find_first(path_here(pattern).c_str(), &found);
   while (status == platform::kFound) {
     files->push_back(CollectionFile{host_directory, found.name, joined(host_directory, found.name),
-                                    pending, platform::found_size(&found)});
+                                    pending, found.size});
     status = platform::find_next(&found);
   }
   return status != platform::kUnreadable;
@@ -110,7 +110,7 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
   const bool bare = host_path.find('/') == std::string::npos;
   files->push_back(CollectionFile{directory, found.name,
                                   bare ? std::string(found.name) : joined(directory, found.name),
-                                  pending, platform::found_size(&found)});
+                                  pending, found.size});
   return true;
 }
 

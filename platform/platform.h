@@ -162,10 +162,6 @@ enum SearchStatus : uint8_t {
 SearchStatus find_first(const char* pattern, FindRecord* record);
 SearchStatus find_next(FindRecord* record);
 
-// The size on disk of the file a search just reported (backends may find it
-// only when asked).
-int32_t found_size(const FindRecord* record);
-
 // ---- Clock --------------------------------------------------------------
 
 struct LocalTime {

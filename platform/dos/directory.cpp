@@ -48,8 +48,4 @@ SearchStatus find_next(FindRecord* record) {
   return search(0x4F00, nullptr, record);
 }
 
-int32_t found_size(const FindRecord* record) {
-  return record->size;
-}
-
 }  // namespace platform

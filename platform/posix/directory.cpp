@@ -425,9 +425,4 @@ SearchStatus find_next(FindRecord* record) {
   return report(record, position.next);
 }
 
-int32_t found_size(const FindRecord* record) {
-  // Every file a search lists was stat-ed for it: the size is at hand.
-  return record->size;
-}
-
 }  // namespace platform

@@ -89,7 +89,6 @@ bool lists_exactly(const char* pattern, const char* const* names, const int32_t*
   platform::SearchStatus status = platform::find_first(pattern, &record);
   for (; status == platform::kFound; status = platform::find_next(&record)) {
     ++found;
-    if (platform::found_size(&record) != record.size) return false;
     bool known = false;
     for (int i = 0; i < count; ++i) {
       if (same(record.name, names[i]) && record.size == sizes[i] && !seen[i]) {

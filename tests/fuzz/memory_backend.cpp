@@ -418,10 +418,6 @@ SearchStatus find_next(FindRecord* record) {
   return memory::report(record, position.next);
 }
 
-int32_t found_size(const FindRecord* record) {
-  return record->size;
-}
-
 void local_time(LocalTime* now) {
   const uint32_t seconds = memory::clock_seconds;
   int month = 1;

@@ -18,7 +18,7 @@ using Listing = std::vector<std::pair<std::string, int32_t>>;
 
 class Search : public TempDirTest {
  protected:
-  // Every file a search reports, with its size as found_size gives it;
+  // Every file a search reports, with its size;
   // the search must end in kNoMatch.
   Listing search(const std::string& pattern) {
     Listing found;
@@ -26,7 +26,7 @@ class Search : public TempDirTest {
     platform::SearchStatus status = platform::find_first(pattern.c_str(), &record);
     for (; status == platform::kFound && found.size() < 1000;
          status = platform::find_next(&record)) {
-      found.emplace_back(record.name, platform::found_size(&record));
+      found.emplace_back(record.name, record.size);
     }
     EXPECT_EQ(status, platform::kNoMatch) << pattern;
     return found;
