@@ -101,6 +101,10 @@ void HtmlWriter::color_file(const FileInfo& file, const ColorSet& set) {
 void HtmlWriter::begin_collection(const FileInfo& file) {
   std::string about = html_text(file.path) + " &middot; " + layout_words(file.layout);
   if (file.kind == FileKind::kPending) about += " &middot; pending";
+  if (file.records_drawn != file.records_in_file) {
+    about += " &middot; " + std::to_string(file.records_in_file) + " records in the file, " +
+             std::to_string(file.records_drawn) + " counted by its size";
+  }
   put("<section class=\"file collection\">\n<h2>" + html_text(file.name) +
       " <span class=\"about\">" + about + "</span></h2>\n<div class=\"cards\">\n");
 }
@@ -118,7 +122,8 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   const bool current = file.kind == FileKind::kColorFile;
   std::string text = "<article class=\"card";
   if (current) text += " current";
-  if (!set.problem.empty()) text += " damaged";
+  const std::string problem = problem_text(set);
+  if (!problem.empty()) text += " damaged";
   text += "\" data-file=\"" + html_text(file.name) + "\"";
   if (!current) text += " data-number=\"" + std::to_string(set.number) + "\"";
   text += ">\n<h3 class=\"name\" lang=\"ja\">" +
@@ -145,7 +150,7 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   text += "</div>\n<div class=\"samples\">";
   for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) text += sample(pair);
   text += "</div>\n";
-  if (!set.problem.empty()) text += "<p class=\"problem\">" + html_text(set.problem) + "</p>\n";
+  if (!problem.empty()) text += "<p class=\"problem\">" + html_text(problem) + "</p>\n";
   put(text + "</article>\n");
 }
 

@@ -28,8 +28,9 @@ std::string values_of(const ColorSet& set) {
     if (i > 0) text += ", ";
     text += number_or_null(set.attributes[i]);
   }
+  const std::string problem = problem_text(set);
   text += "], \"problem\": ";
-  text += set.problem.empty() ? std::string("null") : hosted::json_string(set.problem);
+  text += problem.empty() ? std::string("null") : hosted::json_string(problem);
   return text;
 }
 
@@ -69,7 +70,8 @@ void JsonWriter::begin_collection(const FileInfo& file) {
   have_record_ = false;
   put("  {\"file\": " + hosted::json_string(file.name) + ", \"layout\": \"" + layout_name(file.layout) +
       "\", \"pending\": " + (file.kind == FileKind::kPending ? "true" : "false") +
-      ", \"records\": [");
+      ", \"records_in_file\": " + std::to_string(file.records_in_file) +
+      ", \"records_drawn\": " + std::to_string(file.records_drawn) + ", \"records\": [");
 }
 
 void JsonWriter::record(const FileInfo& file, const ColorSet& set) {

@@ -1,10 +1,16 @@
 // The JSON document for scripts, written record by record:
 //   {"color_file": {"path", "data_name", "source_name", "palette",
 //                   "attributes", "problem"} or null,
-//    "collections": [{"file", "layout", "pending",
+//    "collections": [{"file", "layout", "pending", "records_in_file",
+//                     "records_drawn",
 //                     "records": [{"number", "data_name", "palette",
 //                                  "attributes", "problem"}]}]}
 // Values are the file's own numbers; null where a value could not be read.
+// "records_in_file" counts a collection's records by its lines,
+// "records_drawn" by its size as random-select mode does; "records" lists
+// the larger number of them, and a record's "problem" says first what a
+// draw does wrong with it (never drawn, read shifted), then what is
+// damaged in it.
 #pragma once
 
 #include <cstdio>

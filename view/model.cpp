@@ -1,6 +1,7 @@
 // The listing model: sources to files, files to color sets, through the
 // core's readers (read_color_file, begin_records and read_next_record, the
-// line parsers and the record arithmetic) over the platform interface.
+// line parsers and the record arithmetic) over the platform interface, with
+// the structural reading of hosted/ beside them.
 #include "view/model.h"
 
 #include <string.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 
 #include "common/text.h"
+#include "hosted/collection_structure.h"
+#include "hosted/file_bytes.h"
 #include "platform/hosted.h"
 #include "platform/platform.h"
 
@@ -134,6 +137,35 @@ ColorSet set_from_record(const ColorRecord& record, const char (&name_line)[kLin
   return set;
 }
 
+// Record `index` (from 0) as the file holds it: each of its lines as a line
+// read takes it into a zeroed buffer, the lines the file lacks empty.
+ColorRecord held_record(const hosted::Structure& structure, int32_t index) {
+  ColorRecord record;
+  memset(&record, 0, sizeof record);
+  const int palette_lines = hosted::widths_of(structure.layout).palette_lines;
+  record.palette_count = palette_lines;
+  const auto take = [&](int line, char (&buffer)[kLineSize]) {
+    const size_t at = structure.line_of(index, line);
+    if (at >= structure.lines.size()) return;
+    const std::string_view text = structure.line_text(at);
+    const size_t length = std::min(text.size(), static_cast<size_t>(kLineSize - 1));
+    memcpy(buffer, text.data(), length);
+    if (structure.lines[at].line_end && length < static_cast<size_t>(kLineSize - 1)) {
+      buffer[length] = '\n';
+    }
+  };
+  take(0, record.data_name);
+  for (int i = 0; i < palette_lines; ++i) take(1 + i, record.palette[i]);
+  take(1 + palette_lines, record.attribute);
+  return record;
+}
+
+// What a draw does wrong with a record, in the structural reading's words;
+// what the set's own reading finds (missing lines, a NUL byte) it says itself.
+bool is_draw_problem(hosted::ProblemKind kind) {
+  return kind == hosted::ProblemKind::kNeverDrawn || kind == hosted::ProblemKind::kReadShifted;
+}
+
 std::string host_joined(const std::string& directory, const std::string& name) {
   return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
 }
@@ -226,7 +258,7 @@ class Walk {
     if (kind == FileKind::kColorFile) {
       color_file(dos_path, host.path, name);
     } else {
-      collection(dos_path, host.path, name, -1, kind);
+      collection(dos_path, host.path, name, kind);
     }
   }
 
@@ -264,9 +296,7 @@ class Walk {
     while (status == platform::kFound) {
       // The name as stored: the host path needs no second look-up.
       const std::string name = found.name;
-      const int32_t size = platform::found_size(&found);
-      collection(joined(directory, name.c_str()), host_joined(host_directory, name), name, size,
-                 kind);
+      collection(joined(directory, name.c_str()), host_joined(host_directory, name), name, kind);
       status = platform::find_next(&found);
     }
     if (status == platform::kUnreadable) {
@@ -284,41 +314,69 @@ class Walk {
       return;
     }
     const FileInfo file{FileKind::kColorFile, name, host_path, Layout::kCurrent,
-                        file_id(host_path)};
+                        file_id(host_path), 0, 0};
     visitor_->color_file(file, set_from_color_file(lines));
   }
 
-  // `size` is the size the directory search reported, or -1 to take it
-  // from the open file.
+  // The record count is taken from the size of the bytes the structural
+  // reading was made of; the file a draw reads must still be that size.
   void collection(const std::string& path, const std::string& host_path, const std::string& name,
-                  int32_t size, FileKind kind) {
-    int file = -1;
-    const platform::OpenStatus status =
-        platform::open_file(path.c_str(), platform::kReadText, &file);
+                  FileKind kind) {
+    std::string bytes;
+    platform::OpenStatus status = hosted::read_file_bytes(path.c_str(), &bytes);
     if (status != platform::kOpened) {
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;
     }
-    if (size < 0) size = platform::file_size(file);
-    if (size < 0) {
+    const hosted::Structure structure = hosted::examine_collection(bytes);
+    int file = -1;
+    status = platform::open_file(path.c_str(), platform::kReadText, &file);
+    if (status != platform::kOpened) {
+      fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
+      return;
+    }
+    if (platform::file_size(file) != structure.size) {
       platform::close_file(file);
-      fail(host_path, "its size cannot be read");
+      fail(host_path, "changed while it was read");
       return;
     }
     char first_line[kLineSize] = {};
     platform::read_line(file, first_line, kLineSize);
     RecordReader records;
     begin_records(&records, file, first_line);
-    const FileInfo info{kind, name, host_path, records.layout, file_id(host_path)};
+    const FileInfo info{kind,
+                        name,
+                        host_path,
+                        records.layout,
+                        file_id(host_path),
+                        structure.records_in_file,
+                        structure.records_drawn};
     visitor_->begin_collection(info);
-    const int32_t count = record_count(size, records.layout);
+    // A count of 0 still draws the first record.
+    const int32_t read_as_drawn = std::max<int32_t>(structure.records_drawn, 1);
+    const int32_t listed = std::max(structure.records_drawn, structure.records_in_file);
+    std::vector<hosted::Problem>::const_iterator problem = structure.problems.begin();
     ColorRecord record;
-    for (int32_t i = 0; i < count; ++i) {
-      memset(&record, 0, sizeof record);  // so that a NUL in a line shows
-      read_next_record(&records, &record);
-      const bool first_headerless = i == 0 && records.layout == Layout::kHeaderless;
-      visitor_->record(info, set_from_record(record, first_headerless ? first_line : record.data_name,
-                                             static_cast<int>(i + 1)));
+    for (int32_t i = 0; i < listed; ++i) {
+      ColorSet set;
+      if (i < read_as_drawn) {
+        memset(&record, 0, sizeof record);  // so that a NUL in a line shows
+        read_next_record(&records, &record);
+        const bool first_headerless = i == 0 && records.layout == Layout::kHeaderless;
+        set = set_from_record(record, first_headerless ? first_line : record.data_name,
+                              static_cast<int>(i + 1));
+      } else {
+        // Past the count no draw reads the file: the record as it stands.
+        record = held_record(structure, i);
+        set = set_from_record(record, record.data_name, static_cast<int>(i + 1));
+      }
+      // The problems come in record order.
+      for (; problem != structure.problems.end() && problem->record <= i + 1; ++problem) {
+        if (problem->record == i + 1 && is_draw_problem(problem->kind)) {
+          set.draw_problems.push_back(problem->text);
+        }
+      }
+      visitor_->record(info, set);
     }
     visitor_->end_collection(info);
     platform::close_file(file);
@@ -330,6 +388,15 @@ class Walk {
 };
 
 }  // namespace
+
+std::string problem_text(const ColorSet& set) {
+  std::string text;
+  for (const std::string& problem : set.draw_problems) {
+    text += (text.empty() ? "" : "; ") + problem;
+  }
+  if (!set.problem.empty()) text += (text.empty() ? "" : "; ") + set.problem;
+  return text;
+}
 
 std::string utf8_name(const std::string& shift_jis) {
   return hosted::utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), "\xEF\xBF\xBD");

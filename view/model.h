@@ -1,7 +1,11 @@
 // What kr_view lists: the color files and collection files behind its
-// PATHs, read once through the core's readers and handed record by record
-// to a visitor, so that a listing of any length keeps one record in memory.
+// PATHs, read through the core's readers and handed record by record to a
+// visitor. A collection file is also read whole once, for the structural
+// reading that tells which records random-select mode never draws or reads
+// shifted; besides that reading, a listing keeps one record in memory.
 #pragma once
+
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -25,8 +29,12 @@ struct FileInfo {
   FileKind kind;
   std::string name;  // without its directory, as found on disk
   std::string path;  // as this host names it, each name spelled as on disk
-  Layout layout;     // collection files only
+  Layout layout;     // collection files only: the layout a draw reads it in
   FileId id;
+  // Collection files only: the records the file holds by its lines, and the
+  // records random-select mode counts by its size.
+  int32_t records_in_file;
+  int32_t records_drawn;
 };
 
 // One color set: the color file, or one record of a collection file.
@@ -39,7 +47,13 @@ struct ColorSet {
   Palette palette;  // the file's own values, kUnread where unread
   Attributes attributes;
   std::string problem;  // empty, or why the set is damaged
+  // What random-select mode does wrong with a record: never draws it, or
+  // copies other lines than the record's ("read shifted: ..."), and why.
+  std::vector<std::string> draw_problems;
 };
+
+// Every problem of a set in one text: its draw problems, then its own.
+std::string problem_text(const ColorSet& set);
 
 class Visitor {
  public:
@@ -76,7 +90,9 @@ FileId file_id(const std::string& host_path);
 // Visits the sources in order. A directory gives its KR_COLOR.DAT, then its
 // *.COL files in directory order, then its pending GD????_?.DAT files; a
 // file is a collection file when its name ends in .COL or has the pending
-// form, else a color file. What cannot be read is added to *failures (once
+// form, else a color file. A collection file gives as many records as it
+// holds or a draw counts, whichever is more: those a draw counts as a draw
+// reads them, those past its count as the file holds them. What cannot be read is added to *failures (once
 // per walk) and the walk goes on.
 void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,
           std::vector<Failure>* failures);

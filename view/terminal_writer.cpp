@@ -1,5 +1,6 @@
 // The terminal listing: file name, record number, data name, 15 palette
-// swatches, 16 attribute cells and 8 samples of text, then any problem.
+// swatches, 16 attribute cells and 8 samples of text, then what a draw does
+// wrong with the set and what is damaged in it.
 #include "view/terminal_writer.h"
 
 #include <stdlib.h>
@@ -118,6 +119,7 @@ void TerminalWriter::line(const FileInfo& file, const std::string& number, const
   text += reset_escape(escapes_) + " ";
   for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) text += sample(pair);
   if (set.has_source_name) text += " from " + name(set.source_name);
+  for (const std::string& problem : set.draw_problems) text += "  " + problem;
   if (!set.problem.empty()) text += "  damaged: " + set.problem;
   // No trailing blanks.
   while (!text.empty() && text.back() == ' ') text.pop_back();

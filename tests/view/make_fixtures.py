@@ -124,6 +124,22 @@ def tree():
     wide[1:16] = [b"%30s" % line for line in wide[1:16]]  # still values, 22 bytes wider each
     files["short_files/TRUNC.COL"] = text([HEADER, b""] + wide + record(name("Cut short"), 7)[:5])
 
+    # Records a draw never reaches, though the file holds them whole: eight
+    # records whose size counts only seven, once for bare line feeds (146
+    # bytes short) and once for data names of 8 characters (120 short).
+    eight = [record(name("G_Color 08/0%d 08:00:00" % i), 20 + i) for i in range(1, 9)]
+    files["lost_records/BARE_LF.COL"] = text([HEADER, b""] + sum(eight, []), b"\n")
+    files["lost_records/SHORTNAM.COL"] = collection(
+        [record(name("Short %d" % i, 8), 30 + i) for i in range(1, 9)])
+    # The headerless layout with bare line feeds (136 bytes short): the last
+    # record takes the fixed 15th palette line all the same.
+    old = [record(name("Old Pier %d" % i, 20), 40 + i, headerless=True) for i in range(1, 9)]
+    files["lost_records/OLD_LF.COL"] = text(sum(old, []), b"\n")
+    # A header line with a trailing space is no header to a draw, which
+    # then reads every record from the wrong lines.
+    files["lost_records/HEADSPC.COL"] = text(
+        [HEADER + b" ", b""] + record(name("Spaced 1"), 50) + record(name("Spaced 2"), 51))
+
     # Color files: damaged, empty, and one of another name given directly.
     files["color_files/KR_COLOR.DAT"] = text(
         palette(3)[:1] + [b" a, 1, 1"] + palette(3)[2:] + [attributes(3), name("Damaged set")])

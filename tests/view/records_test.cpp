@@ -1,16 +1,21 @@
 // Collection files read record after record (begin_records and
 // read_next_record): every record of a file, damaged ones included, with
-// the lines that read_record finds for the same record.
+// the lines that read_record finds for the same record; and the records the
+// listing model gives for files whose records a draw does not all reach,
+// each with the problem the structural reading finds for it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "colordata/collection.h"
+#include "hosted/collection_structure.h"
 #include "platform/platform.h"
+#include "view/model.h"
 
 namespace {
 
@@ -42,6 +47,18 @@ std::string record(const std::string& name, int seed, int palette_lines) {
   for (int i = 0; i < palette_lines; ++i) text += palette_line(seed + i);
   return text + attribute_line(seed) + "\r\n";
 }
+
+// The collection files and sets a walk of the model hands on.
+class Listing : public view::Visitor {
+ public:
+  void color_file(const view::FileInfo&, const view::ColorSet&) override {}
+  void begin_collection(const view::FileInfo& file) override { files.push_back(file); }
+  void record(const view::FileInfo&, const view::ColorSet& set) override { sets.push_back(set); }
+  void end_collection(const view::FileInfo&) override {}
+
+  std::vector<view::FileInfo> files;
+  std::vector<view::ColorSet> sets;
+};
 
 class Records : public ::testing::Test {
  protected:
@@ -93,6 +110,15 @@ class Records : public ::testing::Test {
     const bool whole = read_record(file, first_line, index, record);
     platform::close_file(file);
     return whole;
+  }
+
+  // What the listing model gives for the collection file at `path`.
+  static Listing list(const std::string& path) {
+    Listing listing;
+    std::vector<view::Failure> failures;
+    view::walk({view::Source{path, false}}, view::Part::kCollections, &listing, &failures);
+    EXPECT_TRUE(failures.empty()) << failures[0].path << ": " << failures[0].reason;
+    return listing;
   }
 
   static void expect_same_lines(const ColorRecord& a, const ColorRecord& b) {
@@ -176,6 +202,68 @@ TEST_F(Records, AnEmptyFileIsHeaderlessAndHoldsNothing) {
   EXPECT_FALSE(records[0].second);
   EXPECT_STREQ(records[0].first.data_name, "");
   EXPECT_EQ(records[0].first.palette_count, 14);
+}
+
+TEST_F(Records, ARecordPastTheCountIsListedAsTheFileHoldsItWithinItsLines) {
+  // Eight records with bare line feeds, which a draw counts as seven; the
+  // eighth holds a NUL byte and an attribute line longer than a line read.
+  std::string last = record("G_Color 08/08          ", 8, 15);
+  last.replace(last.find(palette_line(9)), palette_line(9).size(), std::string(" 1,\0 2, 3\r\n", 11));
+  last.insert(last.find(attribute_line(8)) + attribute_line(8).size() - 2, std::string(100, ' '));
+  std::string bytes = kHeader;
+  for (int i = 1; i <= 7; ++i) bytes += record("G_Color 08/0" + std::to_string(i) + "          ", i, 15);
+  bytes += last;
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+
+  const Listing listing = list(write("BARE_LF.COL", bytes));
+  ASSERT_EQ(listing.files.size(), 1u);
+  EXPECT_EQ(listing.files[0].records_in_file, 8);
+  EXPECT_EQ(listing.files[0].records_drawn, 7);
+  ASSERT_EQ(listing.sets.size(), 8u);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(listing.sets[i].draw_problems.empty()) << i;
+    EXPECT_EQ(listing.sets[i].problem, "") << i;
+  }
+  const view::ColorSet& eighth = listing.sets[7];
+  EXPECT_EQ(eighth.number, 8);
+  EXPECT_EQ(eighth.data_name, "G_Color 08/08");
+  EXPECT_EQ(eighth.palette[0][0], 8);  // palette line 1 of seed 8
+  EXPECT_EQ(eighth.palette[2][0], 10);
+  ASSERT_EQ(eighth.draw_problems.size(), 1u);
+  EXPECT_EQ(eighth.draw_problems[0],
+            "never drawn: the file counts 7 records by its size (bare line feeds)");
+  EXPECT_EQ(eighth.problem, "palette line 2: holds a NUL byte");
+  EXPECT_EQ(view::problem_text(eighth), eighth.draw_problems[0] + "; " + eighth.problem);
+}
+
+TEST_F(Records, RecordsADrawOverMoreThan32767SkipsCarryTheirProblemInTheirPlace) {
+  constexpr int kRecords = 40000;
+  std::string bytes = kHeader;
+  for (int i = 1; i <= kRecords; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    bytes += record(name + std::string(23 - name.size(), ' '), i, 15);
+  }
+  const hosted::Structure structure = hosted::examine_collection(bytes);
+  std::vector<bool> skipped(kRecords, false);
+  for (const hosted::Problem& problem : structure.problems) {
+    ASSERT_EQ(problem.kind, hosted::ProblemKind::kNeverDrawn);
+    skipped[problem.record - 1] = true;
+  }
+  ASSERT_GT(structure.problems.size(), 0u);
+  ASSERT_LT(structure.problems.back().record, kRecords) << "some are skipped before the last";
+
+  const Listing listing = list(write("MANY.COL", bytes));
+  ASSERT_EQ(listing.sets.size(), static_cast<size_t>(kRecords));
+  for (int i = 0; i < kRecords; ++i) {
+    const view::ColorSet& set = listing.sets[i];
+    ASSERT_EQ(set.data_name, "R" + std::to_string(i + 1));
+    ASSERT_EQ(set.draw_problems.size(), skipped[i] ? 1u : 0u) << i + 1;
+    if (skipped[i]) {
+      ASSERT_EQ(set.draw_problems[0].rfind("never drawn: a draw over 40000 records reaches only ", 0),
+                0u)
+          << set.draw_problems[0];
+    }
+  }
 }
 
 }  // namespace

@@ -24,7 +24,21 @@ FIXTURES = os.path.join(HERE, "fixtures")
 EXPECTED = os.path.join(HERE, "expected")
 # The trees on the page, and their expected JSON documents.
 SOURCES = [("layouts", "layouts.json"), ("damaged", "damaged.json"),
-           ("shift_jis", "shift_jis.json")]
+           ("shift_jis", "shift_jis.json"), ("lost_records", "lost_records.json")]
+
+
+def expected_counts():
+    """Per collection file in listing order, the counts its heading shows:
+    (records in the file, records counted by its size), or None when the
+    two agree and the heading says nothing of them."""
+    counts = []
+    for _, expected in SOURCES:
+        with open(os.path.join(EXPECTED, expected), encoding="utf-8") as f:
+            document = json.load(f)
+        for collection in document["collections"]:
+            pair = (collection["records_in_file"], collection["records_drawn"])
+            counts.append(None if pair[0] == pair[1] else pair)
+    return counts
 
 
 def hex_of(values) -> str:
@@ -133,6 +147,16 @@ def check_page(source: str, document) -> List[str]:
         failures.append(f"{len(cards)} cards, expected {len(expected)}")
     for card, (file_name, number, values) in zip(cards, expected):
         failures += check_card(card, file_name, number, values)
+    headings = [section.find_all("span", "about")[0].text()
+                for section in document.find_all("section", "collection")]
+    counts = expected_counts()
+    if len(headings) != len(counts):
+        failures.append(f"{len(headings)} collection headings, expected {len(counts)}")
+    for heading, pair in zip(headings, counts):
+        said = re.search(r"(\d+) records in the file, (\d+) counted by its size", heading)
+        shown = (int(said.group(1)), int(said.group(2))) if said else None
+        if shown != pair:
+            failures.append(f"heading {heading!r}: counts {shown}, expected {pair}")
     return failures
 
 

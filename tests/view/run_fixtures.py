@@ -94,6 +94,10 @@ ROWS = [
     Row("damaged records", ["--json", "damaged"], "damaged.json"),
     Row("damaged listing", ["damaged"], "damaged.txt"),
     Row("records past the end", ["--json", "short_files"], "short_files.json"),
+    # Whole records past the count a draw takes from the size: bare line
+    # feeds, short data names.
+    Row("records never drawn", ["--json", "lost_records"], "lost_records.json"),
+    Row("records never drawn listing", ["lost_records"], "lost_records.txt"),
     Row("damaged color file", ["--json", "color_files"], "color_files.json"),
     Row("empty color file", ["--json", "color_files/EMPTY.DAT"], "empty_color_file.json"),
     Row("color file of another name", ["--json", "color_files/BACKUP.DAT"], "backup_color_file.json"),

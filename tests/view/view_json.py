@@ -2,7 +2,7 @@
 member: every object has exactly its names, every value its type and range."""
 
 COLOR_FILE_NAMES = {"path", "data_name", "source_name", "palette", "attributes", "problem"}
-COLLECTION_NAMES = {"file", "layout", "pending", "records"}
+COLLECTION_NAMES = {"file", "layout", "pending", "records_in_file", "records_drawn", "records"}
 RECORD_NAMES = {"number", "data_name", "palette", "attributes", "problem"}
 
 
@@ -62,6 +62,18 @@ def schema_problems(document):
             problems.append(f"{where}: layout {collection['layout']!r}")
         if type(collection["pending"]) is not bool:
             problems.append(f"{where}: pending {collection['pending']!r}")
+        counts = [collection["records_in_file"], collection["records_drawn"]]
+        if not all(type(count) is int and count >= 0 for count in counts):
+            problems.append(f"{where}: record counts {counts!r}")
+            continue
+        # As many records as the file holds or a draw counts; a count of 0
+        # still draws the first, and none past the count is ever drawn.
+        if len(collection["records"]) != max(counts):
+            problems.append(f"{where}: {len(collection['records'])} records for counts {counts}")
+        for record in collection["records"][max(collection["records_drawn"], 1):]:
+            if not str(record.get("problem")).startswith("never drawn: "):
+                problems.append(f"{where} {record.get('number')}: past the count, "
+                                f"problem {record.get('problem')!r}")
         for index, record in enumerate(collection["records"]):
             if set(record) != RECORD_NAMES:
                 problems.append(f"{where} record names: {sorted(record)}")
