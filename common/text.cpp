@@ -28,18 +28,6 @@ bool ends_with_line_end(const char* text) {
   return length > 0 && text[length - 1] == '\n';
 }
 
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_ascii_case(const char* a, const char* b) {
-  while (*a != '\0' && ascii_upper(*a) == ascii_upper(*b)) {
-    ++a;
-    ++b;
-  }
-  return ascii_upper(*a) == ascii_upper(*b);
-}
-
 bool append_bytes(char* buffer, int capacity, const char* source, int count) {
   const int length = text_length(buffer);
   if (count < 0 || length + count >= capacity) return false;

@@ -5,13 +5,16 @@
 
 #include <stdint.h>
 
+#include "platform/ascii_case.h"
+
 int text_length(const char* text);
 bool text_equal(const char* a, const char* b);
 // True when `text` begins with the `count` bytes of `prefix`.
 bool starts_with(const char* text, const char* prefix, int count);
 bool ends_with_line_end(const char* text);
-char ascii_upper(char c);
-bool equal_ignoring_ascii_case(const char* a, const char* b);
+// Letter case has one rule for every layer (platform/ascii_case.h).
+using platform::ascii_upper;
+using platform::equal_ignoring_ascii_case;
 
 // Copies `source` into `buffer` (capacity bytes, terminator included).
 bool copy_text(char* buffer, int capacity, const char* source);

@@ -2,6 +2,7 @@
 // binary reads, CR LF on writing, and the small table of open files.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/processor.h"
 
 namespace platform {
 namespace {
@@ -9,15 +10,11 @@ namespace {
 // A whole collection record with its header (255 bytes on disk) fits in one
 // write buffer, so it reaches the backend in one write at close and appends
 // of overlapping runs cannot interleave. Reads take bigger bites: a drawn
-// record may lie thousands of lines into its file. Where addresses are 64
-// bits wide the bites are 64 KB (fewer reads, the bytes copied the same);
-// DOS keeps all its data in one 64 KB segment, so there they are 4 KB.
+// record may lie thousands of lines into its file.
 constexpr int32_t kWriteBufferSize = 512;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-constexpr int32_t kReadBufferSize = 65536;
-#else
-constexpr int32_t kReadBufferSize = 4096;
-#endif
+constexpr int32_t kReadBufferSize = processor::kReadBufferSize;
+constexpr int32_t kBlock = processor::kBlock;
+using processor::matches_in_block;
 constexpr char kCtrlZ = 26;
 
 struct Slot {
@@ -99,26 +96,6 @@ bool fill(Slot* slot) {
   return true;
 }
 
-#if defined(__x86_64__) && defined(__SSE2__)
-constexpr int32_t kBlock = 64;
-typedef char Bytes16 __attribute__((vector_size(16)));
-
-// The bits of the bytes of the 64 at `at` that equal `byte`, bit i for
-// byte i: four SSE2 compares (compiler built-ins, no library).
-uint64_t matches_in_block(const char* at, char byte) {
-  const Bytes16 wanted = {byte, byte, byte, byte, byte, byte, byte, byte,
-                          byte, byte, byte, byte, byte, byte, byte, byte};
-  uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
-    Bytes16 bytes;
-    __builtin_memcpy(&bytes, at + 16 * i, sizeof bytes);
-    const uint32_t mask =
-        static_cast<uint32_t>(__builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == wanted)));
-    bits |= static_cast<uint64_t>(mask) << (16 * i);
-  }
-  return bits;
-}
-
 // From the start of a piece at slot->read_pos, takes whole blocks of 64
 // buffered bytes while every line feed in them ends a line of at most
 // `longest` bytes (so one piece, whatever CRs it holds) and no Ctrl-Z
@@ -146,7 +123,6 @@ void skip_blocks(Slot* slot, int32_t count, int32_t longest, int32_t* done) {
   }
   slot->read_pos = start;
 }
-#endif
 
 }  // namespace
 
@@ -217,15 +193,14 @@ bool skip_lines(int file, int32_t count, int limit) {
       slot->at_end = true;  // a failed read is the end too
       return done + (taken > 0 ? 1 : 0) >= count;
     }
-#if defined(__x86_64__) && defined(__SSE2__)
     // Lines of at most 63 bytes (each line feed within 64 of the last) are
-    // taken 64 bytes at a time; byte by byte only around the rest.
-    if (taken == 0 && longest >= kBlock - 1) {
+    // taken 64 bytes at a time where the processor compares blocks; byte by
+    // byte only around the rest.
+    if (processor::kComparesBlocks && taken == 0 && longest >= kBlock - 1) {
       skip_blocks(slot, count, longest, &done);
       if (done == count) return true;
       if (slot->read_pos >= slot->read_len) continue;
     }
-#endif
     const char byte = slot->read_buffer[slot->read_pos++];
     if (text && byte == '\r') continue;
     if (text && byte == kCtrlZ) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "platform/posix/folder.h"
 #include "platform/posix/hold.h"
@@ -82,40 +83,14 @@ void terminated(const Entry& entry, char (&name)[kNameBytes + 1]) {
   name[kNameBytes] = '\0';
 }
 
-// ASCII letters uppercased in each byte of `x`, other bytes as they are.
-template <typename Word>
-Word upper_bytes(Word x) {
-  constexpr Word ones = static_cast<Word>(~Word{0}) / 0xFF;
-  const Word low = x & (ones * 0x7F);
-  const Word from_a = low + ones * (0x80 - 'a');  // high bit: low >= 'a'
-  const Word past_z = low + ones * (0x7F - 'z');  // high bit: low > 'z'
-  const Word letters = from_a & ~past_z & ~x & (ones * 0x80);
-  return x - (letters >> 2);
-}
-
-// The uppercased bytes of a name at `at`, as a number that orders like them.
-template <typename Word>
-Word ordered(const char* at) {
-  Word x;
-  memcpy(&x, at, sizeof x);
-  x = upper_bytes(x);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if constexpr (sizeof(Word) == 8) {
-    x = __builtin_bswap64(x);
-  } else {
-    x = __builtin_bswap32(x);
-  }
-#endif
-  return x;
-}
-
 // Order of the uppercased names; names equal but for case by their bytes.
 // Padded with NULs, a shorter name comes first, as its end would.
 bool listed_before(const Entry& a, const Entry& b) {
-  const uint64_t a_head = ordered<uint64_t>(a.name), b_head = ordered<uint64_t>(b.name);
-  if (a_head != b_head) return a_head < b_head;
-  const uint32_t a_tail = ordered<uint32_t>(a.name + 8), b_tail = ordered<uint32_t>(b.name + 8);
-  if (a_tail != b_tail) return a_tail < b_tail;
+  for (int i = 0; i < kNameBytes; ++i) {
+    const unsigned char x = static_cast<unsigned char>(platform::ascii_upper(a.name[i]));
+    const unsigned char y = static_cast<unsigned char>(platform::ascii_upper(b.name[i]));
+    if (x != y) return x < y;
+  }
   return memcmp(a.name, b.name, kNameBytes) < 0;
 }
 
