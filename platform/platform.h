@@ -80,20 +80,20 @@ OpenStatus create_file(const char* path, const char* model, int* file);
 // has one spelling; no search pattern of the program matches them.
 constexpr int kTempNames = 100;
 
+constexpr char kTempNameForm[kNameSize] = "~~~~~~00.$$$";  // digits 6 and 7 vary
+
 // The temporary name of `number` (0..kTempNames - 1), without a directory.
 inline void temp_name(int number, char (&name)[kNameSize]) {
-  const char form[] = "~~~~~~00.$$$";
-  for (int i = 0; i < kNameSize; ++i) name[i] = form[i];
+  for (int i = 0; i < kNameSize; ++i) name[i] = kTempNameForm[i];
   name[6] = static_cast<char>('0' + number / 10 % 10);
   name[7] = static_cast<char>('0' + number % 10);
 }
 
 // The number of the temporary name `name` (no directory), or -1.
 inline int temp_name_number(const char* name) {
-  const char form[] = "~~~~~~00.$$$";
   for (int i = 0; i < kNameSize; ++i) {
     const bool digit = i == 6 || i == 7;
-    if (digit ? (name[i] < '0' || name[i] > '9') : name[i] != form[i]) return -1;
+    if (digit ? (name[i] < '0' || name[i] > '9') : name[i] != kTempNameForm[i]) return -1;
   }
   return (name[6] - '0') * 10 + (name[7] - '0');
 }
