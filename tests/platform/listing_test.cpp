@@ -81,4 +81,31 @@ TEST_F(Listing, DebrisTheSearchSawIsSwept) {
   EXPECT_EQ(read_file("A.COL"), "a");
 }
 
+TEST_F(Listing, DebrisOfADirectoryNotSearchedIsSwept) {
+  // A small directory is read for its temporary files; a big one is looked
+  // at name by name. Both ways find every file that nobody holds.
+  for (const int others : {0, 2000}) {
+    SCOPED_TRACE(others);
+    TearDown();
+    SetUp();
+    write_file("A.COL", "a");
+    for (int n = 0; n < others; ++n) write_file("F" + std::to_string(n) + ".COL", "");
+    write_file("~~~~~~00.$$$", "left by a run that died");
+    write_file("~~~~~~42.$$$", "and another");
+    write_file("~~~~~~~~.$$$", "", 0200);  // the hold of a killed filing
+    write_file("~~~~~~7.$$$", "no temporary name");
+    struct stat directory;
+    ASSERT_EQ(stat(dir_.c_str(), &directory), 0);
+    if (others > 0) {
+      ASSERT_GE(directory.st_size, 16384) << "not big enough to be looked at by name";
+    }
+    platform::remove_stale_temp_files(dos("").c_str());
+    EXPECT_FALSE(exists("~~~~~~00.$$$"));
+    EXPECT_FALSE(exists("~~~~~~42.$$$"));
+    EXPECT_FALSE(exists("~~~~~~~~.$$$"));
+    EXPECT_TRUE(exists("~~~~~~7.$$$"));
+    EXPECT_EQ(read_file("A.COL"), "a");
+  }
+}
+
 }  // namespace
