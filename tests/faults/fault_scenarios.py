@@ -1,7 +1,8 @@
 """The runs that the fault tables break, on POSIX (run_faults.py, the kill
 table) and in DOSBox (tests/dos/run_dos_faults.py): small real files from
 the example color directory, and for each run the file whose failed write
-its error names."""
+its error names. kr_col's runs, which replace files as kr_tints does, are
+broken on POSIX only."""
 
 import os
 from dataclasses import dataclass
@@ -23,6 +24,7 @@ SUMMER = example("COLOR/SUMMER.COL")
 OLDSTYLE = example("COLOR/OLDSTYLE.COL")
 KR_DATA = example("KR_DATA.DAT")
 OLD_COLOR = SUMMER[28:28 + 175] + b"SUMMER.COL\r\n"  # a color set from random-select
+SUMMER_LF = SUMMER.replace(b"\r\n", b"\n")  # stored by a Unix editor: its last record is lost
 
 
 def pending(records: int) -> bytes:
@@ -34,12 +36,20 @@ class Scenario:
     name: str
     args: List[str]
     files: Dict[str, bytes]
-    writes: str  # the file whose failed write error 11 names
+    writes: str  # the file the run writes, whose failed write error 11 names
     collection: Optional[str] = None  # the .COL name a full pending file gets
+    program: str = "kr_tints"  # the executable the arguments are for
 
     @property
     def filing(self) -> bool:
         return self.args[0] == "/FS"
+
+    @property
+    def appends(self) -> bool:
+        """Whether the run writes into an existing file rather than a new
+        one put in its place: filing into an existing pending file."""
+        return self.program == "kr_tints" and self.writes != "KR_COLOR.DAT" and \
+            f"COLOR/{self.writes}" in self.files
 
 
 SCENARIOS = [
@@ -60,6 +70,21 @@ SCENARIOS = [
              {"COLOR/KR_COLOR.DAT": DIVINE, "COLOR/GD0313_0.DAT": pending(7)}, "GD0313_0.DAT",
              collection="GD0313_0.COL"),
 ]
+
+# kr_col's commands that replace a file: apply as random-select does, mend
+# as the color file is replaced.
+KR_COL_SCENARIOS = [
+    Scenario("kr_col apply", ["apply", "COLOR/SUMMER.COL", "3"],
+             {"COLOR/SUMMER.COL": SUMMER, "COLOR/KR_COLOR.DAT": OLD_COLOR}, "KR_COLOR.DAT",
+             program="kr_col"),
+    Scenario("kr_col apply, no color file yet", ["apply", "COLOR/SUMMER.COL", "8"],
+             {"COLOR/SUMMER.COL": SUMMER}, "KR_COLOR.DAT", program="kr_col"),
+    Scenario("kr_col mend of bare line feeds", ["mend", "COLOR/SUMMER.COL"],
+             {"COLOR/SUMMER.COL": SUMMER_LF}, "SUMMER.COL", program="kr_col"),
+]
+
+# Every run of the POSIX tables.
+POSIX_SCENARIOS = SCENARIOS + KR_COL_SCENARIOS
 
 
 def compare_files(expected: Dict[str, bytes], found: Dict[str, bytes]) -> List[str]:

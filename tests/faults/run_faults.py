@@ -1,4 +1,4 @@
-"""Fault injection against the real kr_tints.
+"""Fault injection against the real kr_tints, and kr_col's apply and mend.
 
 Each scenario is first run once with the fault library loaded but no fault
 set: its log lists every file call the run makes (opens, writes, syncs,
@@ -29,12 +29,20 @@ file after its rename (it reached the disk before); and the listing that
 the case-blind name lookup reads when a name is missing as spelled (the
 name stays missing).
 
-Usage: run_faults.py --exe build/kr_tints --shim build/tests/faults/libkr_fault_shim.so
-                     --work DIR
+kr_col's runs meet the same faults. While it finds FILE (entering its
+directory, the directory search), a failure is a PATH that cannot be read:
+exit status 2 and kr_col's message on standard error. After that, apply
+ends as random-select mode does, with kr_tints' error for the call; mend
+reports that FILE cannot be read (up to its read) or could not be replaced
+(after it), with exit status 1. Either way the files stay as they were.
+
+Usage: run_faults.py --exe build/kr_tints --kr-col build/kr_col
+                     --shim build/tests/faults/libkr_fault_shim.so --work DIR
 """
 
 import argparse
 import bisect
+import errno
 import os
 import resource
 import shutil
@@ -45,8 +53,8 @@ from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fault_scenarios import (DIVINE, FILED, KR_DATA, OLD_COLOR, OLDSTYLE, SCENARIOS,  # noqa: E402,F401
-                             SUMMER, Scenario, compare_files, pending)
+from fault_scenarios import (DIVINE, FILED, KR_DATA, OLD_COLOR, OLDSTYLE,  # noqa: E402,F401
+                             POSIX_SCENARIOS, SCENARIOS, SUMMER, Scenario, compare_files, pending)
 
 NOW = "2026-03-14 14:05:07"  # faketime's absolute form: the clock stands still
 ERRNOS = ["ENOSPC", "EIO", "EACCES", "EFBIG"]
@@ -182,12 +190,15 @@ class Symbols:
 
 def code_kind(symbols: Symbols, call: Call) -> str:
     """What the code that opened a directory, or opened or read a directory
-    listing, was doing: "folder" (the one open of a directory a run works
-    in), "search" (a directory search), "lookup" (the case-blind look for a
-    name missing as spelled), "sweep" (the read for debris), "hold" (the
-    file that holds the directory while filing) or "" for anything else."""
+    listing, was doing: "home" (kr_col's open of the directory it started
+    in), "enter" (kr_col going into a file's directory), "folder" (the one
+    open of a directory a run works in), "search" (a directory search),
+    "lookup" (the case-blind look for a name missing as spelled), "sweep"
+    (the read for debris), "hold" (the file that holds the directory while
+    filing) or "" for anything else."""
     function = symbols.function(call.caller)
-    kinds = [("open_directory", "folder"), ("open_folder", "folder"), ("posix::folder(", "folder"),
+    kinds = [("kr_col::home_directory", "home"), ("InsideDirectory", "enter"),
+             ("open_directory", "folder"), ("open_folder", "folder"), ("posix::folder(", "folder"),
              ("find_ignoring_case", "lookup"), ("other_spelling", "lookup"),
              ("resolve", "lookup"), ("read_temporaries", "sweep"),
              ("list_directory", "search"), ("find_first", "search"), ("open_hold", "hold"),
@@ -209,11 +220,15 @@ def listing_kind(symbols: Symbols, call: Call) -> str:
 
 
 class Runner:
-    def __init__(self, exe: str, shim: str, work: str):
-        self.exe = os.path.abspath(exe)
+    def __init__(self, exes: Dict[str, str], shim: str, work: str):
+        """`exes`: the executable of each program, by name."""
+        self.exes = {program: os.path.abspath(exe) for program, exe in exes.items()}
         self.shim = os.path.abspath(shim)
         self.work = os.path.abspath(work)
         self.count = 0
+
+    def exe(self, scenario: Scenario) -> str:
+        return self.exes[scenario.program]
 
     def run(self, scenario: Scenario, faults: List[str], files: Optional[Dict[str, bytes]] = None,
             logged: bool = True, limit: Optional[int] = None, keep: bool = False) -> Run:
@@ -238,8 +253,8 @@ class Runner:
                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
         if logged:
             env["KR_FAULT_LOG"] = log
-        status, stdout, stderr = run_frozen(["faketime", "-f", NOW, self.exe] + scenario.args,
-                                            directory, env, directory, limit)
+        command = ["faketime", "-f", NOW, self.exe(scenario)] + scenario.args
+        status, stdout, stderr = run_frozen(command, directory, env, directory, limit)
         files = read_tree(directory)
         calls, injected = [], []
         if os.path.exists(log):
@@ -300,6 +315,58 @@ def expected_error(symbols: Symbols, scenario: Scenario, call: Call) -> Tuple[in
     return 11, message(11, scenario.writes)
 
 
+def kr_col_steps(symbols: Symbols, scenario: Scenario, calls: List[Call]) -> List[str]:
+    """The step of a kr_col run that each call belongs to: "taking" (FILE
+    found: its directory entered and searched), then for apply "selecting"
+    (random-select mode's steps), for mend "reading" (up to the open that
+    reads FILE) and "replacing"; "" for every call of kr_tints."""
+    if scenario.program != "kr_col":
+        return [""] * len(calls)
+    searched = max((i for i, call in enumerate(calls) if code_kind(symbols, call) == "search"),
+                   default=-1)
+    read = next((i for i, call in enumerate(calls) if i > searched and
+                 call.name in ("open", "openat") and
+                 os.path.basename(call.path) == scenario.writes), len(calls))
+    steps = []
+    for i in range(len(calls)):
+        if i <= searched:
+            steps.append("taking")
+        elif scenario.args[0] == "apply":
+            steps.append("selecting")
+        else:
+            steps.append("reading" if i <= read else "replacing")
+    return steps
+
+
+def kr_col_failure(symbols: Symbols, scenario: Scenario, reference: Run, call: Call, fault: str,
+                   step: str) -> Optional[Tuple[int, bytes, bytes]]:
+    """The exit status, standard output and standard error of a kr_col run
+    whose `call` failed with `fault`; None where apply ends with kr_tints'
+    error for it."""
+    shown = scenario.args[1]
+    kind = code_kind(symbols, call)
+    if step == "taking":
+        # A directory it started in that cannot be opened counts as gone.
+        code = errno.ENOENT if kind == "home" else getattr(errno, fault.split(":")[2])
+        reason = os.strerror(code) if kind in ("home", "enter") else "the directory cannot be read"
+        return 2, b"", f"kr_col: {shown}: {reason}\n".encode()
+    if step == "selecting":
+        if kind == "enter":
+            return 2, b"", f"kr_col: {shown}: cannot be read\n".encode()
+        return None
+    if step == "reading":
+        return 1, b"", f"kr_col: {shown}: cannot be read\n".encode()
+    return not_replaced(scenario, reference)
+
+
+def not_replaced(scenario: Scenario, reference: Run) -> Tuple[int, bytes, bytes]:
+    """How mend ends when FILE could not be replaced: the changes it was to
+    make shown, then the failure."""
+    changes = b"".join(reference.stdout.splitlines(keepends=True)[:-1])
+    failure = f"kr_col: {scenario.args[1]}: could not be replaced; left as it is\n"
+    return 1, changes, failure.encode()
+
+
 # The file by which a filing holds its color directory.
 HOLD_FILE = "~~~~~~~~.$$$"
 
@@ -326,10 +393,17 @@ def is_harmless(symbols: Symbols, call: Call, fault: str, renamed: set) -> bool:
 
 
 def check_case(symbols: Symbols, scenario: Scenario, reference: Run, run: Run, call: Call,
-               fault: str, harmless: bool) -> List[str]:
+               fault: str, harmless: bool, step: str = "") -> List[str]:
     problems = []
     if not any(line.startswith(f"inject {call.name} {call.occurrence} ") for line in run.injected):
         problems.append(f"the fault was never injected ({run.injected})")
+    own = None if harmless or scenario.program != "kr_col" else \
+        kr_col_failure(symbols, scenario, reference, call, fault, step)
+    if own is not None:
+        if (run.status, run.stdout, run.stderr) != own:
+            problems.append(f"status {run.status}, stdout {run.stdout!r}, stderr {run.stderr!r}; "
+                            f"expected {own}")
+        return problems + compare_files(scenario.files, run.files)
     if run.stderr:
         problems.append(f"standard error: {run.stderr[:200]!r}")
     if harmless:
@@ -362,7 +436,7 @@ def size_limit(scenario: Scenario, reference: Run) -> Tuple[int, str]:
     crosses it: the temporary file, written from its first byte, or the
     append to the pending file."""
     written = f"COLOR/{scenario.writes}"
-    if written in scenario.files and scenario.writes != "KR_COLOR.DAT":
+    if scenario.appends:
         before = len(scenario.files[written])
         after = len(reference.files.get(written, reference.files.get(
             f"COLOR/{scenario.collection}", b"")))
@@ -375,6 +449,13 @@ def check_size_limit(runner: Runner, scenario: Scenario, reference: Run) -> List
     run = runner.run(scenario, [], logged=False, limit=limit)
     problems = []
     code, text = 11, message(11, scenario.writes)
+    if scenario.args[0] == "mend":
+        own = not_replaced(scenario, reference)
+        if (run.status, run.stdout, run.stderr) != own:
+            problems.append(f"status {run.status}, stdout {run.stdout!r}, stderr "
+                            f"{run.stderr[:200]!r}; expected {own}")
+        return [f"limit {limit} bytes, crossed by {what}"] + \
+            (problems + compare_files(scenario.files, run.files))
     if run.stderr:
         # The faketime wrapper tells of a run that a signal ended.
         problems.append(f"standard error: {run.stderr[:200]!r}")
@@ -387,15 +468,18 @@ def check_size_limit(runner: Runner, scenario: Scenario, reference: Run) -> List
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--kr-col", required=True)
     parser.add_argument("--shim", required=True)
     parser.add_argument("--work", required=True)
     options = parser.parse_args()
-    runner = Runner(options.exe, options.shim, options.work)
-    symbols = Symbols(runner.exe)
+    runner = Runner({"kr_tints": options.exe, "kr_col": options.kr_col}, options.shim,
+                    options.work)
+    tables = {program: Symbols(exe) for program, exe in runner.exes.items()}
     os.makedirs(runner.work, exist_ok=True)
 
     cases = failures = 0
-    for scenario in SCENARIOS:
+    for scenario in POSIX_SCENARIOS:
+        symbols = tables[scenario.program]
         reference = runner.run(scenario, [])
         cases += 1
         if reference.status != 0 or reference.injected or reference.stderr:
@@ -411,7 +495,8 @@ def main() -> int:
             for problem in report[1:]:
                 print(f"       {problem}")
         else:
-            print(f"ok   {scenario.name}: RLIMIT_FSIZE ({report[0]}) -> error 11, files as before")
+            failed = "not replaced" if scenario.args[0] == "mend" else "error 11"
+            print(f"ok   {scenario.name}: RLIMIT_FSIZE ({report[0]}) -> {failed}, files as before")
         bases = [[]]
         if any(call.name == "renameat2" for call in reference.calls):
             bases.append(["renameat2:1+:ENOSYS"])
@@ -428,17 +513,19 @@ def main() -> int:
                     continue
                 print(f"ok   {label}: same result by link and remove")
             renamed = set()
-            for call in probe.calls:
+            steps = kr_col_steps(symbols, scenario, probe.calls)
+            for call, step in zip(probe.calls, steps):
                 if base and call.name == "renameat2":
                     continue
-                faults = [f"{call.name}:{call.occurrence}:{errno}" for errno in ERRNOS]
+                faults = [f"{call.name}:{call.occurrence}:{error}" for error in ERRNOS]
                 if call.name == "write":
                     faults.append(f"write:{call.occurrence}:ENOSPC:short")
                 for fault in faults:
                     harmless = is_harmless(symbols, call, fault, renamed)
                     cases += 1
                     run = runner.run(scenario, base + [fault])
-                    problems = check_case(symbols, scenario, reference, run, call, fault, harmless)
+                    problems = check_case(symbols, scenario, reference, run, call, fault, harmless,
+                                          step)
                     what = f"{label}: {fault} ({call.detail})"
                     if problems:
                         failures += 1
@@ -446,8 +533,9 @@ def main() -> int:
                         for problem in problems:
                             print(f"       {problem}")
                     else:
+                        shown = run.stderr or run.stdout
                         outcome = "no effect" if harmless else \
-                            run.stdout.splitlines()[-1].decode("cp932")
+                            shown.splitlines()[-1].decode("cp932")
                         print(f"ok   {what} -> {outcome}")
                 if call.name in ("rename", "renameat", "renameat2", "link", "linkat"):
                     renamed.add(call.path)

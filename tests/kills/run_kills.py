@@ -1,4 +1,5 @@
-"""Kills kr_tints at every file call it makes, then runs it once more.
+"""Kills kr_tints, and kr_col's apply and mend, at every file call they
+make, then runs them once more.
 
 Each scenario of the fault table (tests/faults/run_faults.py) is run once
 with the fault library logging its file calls. Then, for every one of those
@@ -8,7 +9,8 @@ directory. A killed run may leave its temporary file ~~~~~~nn.$$$ behind,
 and a killed filing the file that held its directory (~~~~~~~~.$$$), as
 debris; apart from that, the color directory must hold either the files
 from before or the complete result of the run, nothing in between (for the
-eighth record, also the full pending file not yet renamed). The run after
+eighth record, also the full pending file not yet renamed; for mend, the
+file either as it was or wholly mended). The run after
 it must succeed, print what a run from that state prints, and leave exactly
 the files such a run leaves: no temporary or other stray file, the color
 file old or wholly new, pending files of whole records only.
@@ -16,8 +18,8 @@ file old or wholly new, pending files of whole records only.
 With --no-renameat2 every run lacks renameat2 (ENOSYS), so that new names
 are made by link and remove.
 
-Usage: run_kills.py --exe build/kr_tints --shim build/tests/faults/libkr_fault_shim.so
-                    --work DIR
+Usage: run_kills.py --exe build/kr_tints --kr-col build/kr_col
+                    --shim build/tests/faults/libkr_fault_shim.so --work DIR
 """
 
 import argparse
@@ -50,7 +52,8 @@ def clean_run(runner: faults.Runner, scenario: faults.Scenario, directory: str,
         env["LD_PRELOAD"] = runner.shim
         env["KR_FAULTS"] = ",".join(base)
     status, stdout, stderr = faults.run_frozen(
-        ["faketime", "-f", faults.NOW, runner.exe] + scenario.args, directory, env, directory)
+        ["faketime", "-f", faults.NOW, runner.exe(scenario)] + scenario.args, directory, env,
+        directory)
     return status, stdout, stderr, faults.read_tree(directory)
 
 
@@ -117,16 +120,18 @@ def check_kill(runner: faults.Runner, scenario: faults.Scenario, outcomes: Outco
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--kr-col", required=True)
     parser.add_argument("--shim", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--no-renameat2", action="store_true")
     options = parser.parse_args()
-    runner = faults.Runner(options.exe, options.shim, options.work)
+    runner = faults.Runner({"kr_tints": options.exe, "kr_col": options.kr_col}, options.shim,
+                           options.work)
     os.makedirs(runner.work, exist_ok=True)
     base = ["renameat2:1+:ENOSYS"] if options.no_renameat2 else []
 
     points = failures = broken = 0
-    for scenario in faults.SCENARIOS:
+    for scenario in faults.POSIX_SCENARIOS:
         reference = runner.run(scenario, base)
         if reference.status != 0 or reference.stderr:
             print(f"FAIL {scenario.name}: the run without faults ends with status "

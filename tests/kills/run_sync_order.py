@@ -1,6 +1,7 @@
 """The order of file calls that makes a run's files reach the disk.
 
-Each scenario of the fault table (tests/faults/run_faults.py) runs under
+Each scenario of the fault table (tests/faults/run_faults.py), kr_tints'
+and kr_col's, runs under
 strace, once as it is and once with renameat2 missing (ENOSYS, so that new
 names are made by link and remove). From the trace of openat, write, fsync,
 fdatasync, rename, renameat, renameat2, link, linkat, unlink, unlinkat and
@@ -16,7 +17,7 @@ follow its annotation):
 A scenario in which no written file was checked fails, so that the check
 cannot pass by seeing nothing.
 
-Usage: run_sync_order.py --exe build/kr_tints --work DIR
+Usage: run_sync_order.py --exe build/kr_tints --kr-col build/kr_col --work DIR
 """
 
 import argparse
@@ -188,18 +189,21 @@ def traced_run(exe: str, work: str, number: int, scenario: faults.Scenario,
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--kr-col", required=True)
     parser.add_argument("--work", required=True)
     options = parser.parse_args()
-    exe, work = os.path.abspath(options.exe), os.path.abspath(options.work)
+    exes = {"kr_tints": os.path.abspath(options.exe), "kr_col": os.path.abspath(options.kr_col)}
+    work = os.path.abspath(options.work)
     os.makedirs(work, exist_ok=True)
     cases = failures = number = 0
-    for scenario in faults.SCENARIOS:
+    for scenario in faults.POSIX_SCENARIOS:
         variants = [("", [])]
         while variants:
             label, inject = variants.pop(0)
             cases += 1
             number += 1
-            status, output, lines, cwd = traced_run(exe, work, number, scenario, inject)
+            status, output, lines, cwd = traced_run(exes[scenario.program], work, number,
+                                                    scenario, inject)
             if not inject and any(" renameat2(" in line for line in lines):
                 # The same once more, making the new name by link and remove.
                 variants.append((" (no renameat2)", ["renameat2:error=ENOSYS"]))
@@ -210,9 +214,7 @@ def main() -> int:
             if trace.checked == 0:
                 problems.append("no written file was seen in the trace")
             # Only an append to an existing pending file renames nothing.
-            appends = scenario.writes != "KR_COLOR.DAT" and \
-                f"COLOR/{scenario.writes}" in scenario.files
-            if trace.renames == 0 and (not appends or scenario.collection is not None):
+            if trace.renames == 0 and (not scenario.appends or scenario.collection is not None):
                 problems.append("no rename was seen in the trace")
             what = f"{scenario.name}{label}"
             if problems:
