@@ -20,14 +20,23 @@ error 13. A refused rename of a full pending file to .COL comes after its
 record was filed: that record stays, the file keeps its name, and the run
 ends with error 12.
 
+A run opens each directory it works in once: where that open fails, nothing
+in the directory can be reached (error 2 for KR_DATA.DAT in the current
+directory, 6 for divine-will mode, 13 for the modes that search), except
+that a directory that may not be read (EACCES) is opened as a place only and
+read when it is searched. The opens of the directory for a search are error
+13.
+
 Some faults are harmless and must leave the run's result exactly as without
 faults: the close of a file that was only read; a missing renameat2; the
-open of the color directory that filing mode holds against other filings (a
-run that cannot hold it works on alone); the open and the sync of the
-directory after a rename (the rename has happened); the close of a written
-file after its rename (it reached the disk before); and the listing that
-the case-blind name lookup reads when a name is missing as spelled (the
-name stays missing).
+open of the hold file by which filing mode holds its directory against
+other filings, and its close as the run ends (a run that cannot hold it
+works on alone); the sync of the directory after a rename (the rename has
+happened); the close of a written file after its rename (it reached the
+disk before); the listing that the case-blind name lookup reads when a name
+is missing as spelled (the name stays missing) and the read for debris (the
+debris stays for the next run). A failed removal of the hold file leaves it
+behind, for the next filing to take over.
 
 kr_col's runs meet the same faults. While it finds FILE (entering its
 directory, the directory search), a failure is a PATH that cannot be read:
