@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "colordata/file_names.h"
 #include "common/text.h"
 #include "hosted/collection_structure.h"
 #include "hosted/file_bytes.h"
@@ -18,11 +19,6 @@
 
 namespace view {
 namespace {
-
-constexpr char kColorFileName[] = "KR_COLOR.DAT";
-constexpr char kCollectionPattern[] = "*.COL";
-constexpr char kPendingPattern[] = "GD????_?.DAT";  // the pending files filing mode appends to
-constexpr int kFixedLine15 = 12;                    // headerless records have no 15th palette line
 
 const char* problem_word(LineProblem problem) {
   switch (problem) {
@@ -132,7 +128,12 @@ ColorSet set_from_record(const ColorRecord& record, const char (&name_line)[kLin
   note_nul(&set.problem, "data name line", name_line);
   note(&set.problem, "data name line", name_problem(set.has_data_name, whole));
   for (int i = 0; i < record.palette_count; ++i) take_palette_line(record.palette[i], i, &set);
-  for (int i = record.palette_count; i < kPaletteLines; ++i) set.palette[i].fill(kFixedLine15);
+  // Headerless records lack the 15th line: the color set takes the core's.
+  for (int i = record.palette_count; i < kPaletteLines; ++i) {
+    int values[kPaletteValues];
+    parse_palette_line(kHeaderlessPaletteLine15, values);
+    std::copy(values, values + kPaletteValues, set.palette[i].begin());
+  }
   take_attribute_line(record.attribute, &set);
   return set;
 }
