@@ -44,7 +44,10 @@ std::string slashed(const char* dos_path) {
 }
 
 HostPath resolve(const char* dos_path) {
-  const std::string path = slashed(dos_path);
+  return resolve_host_path(slashed(dos_path));
+}
+
+HostPath resolve_host_path(const std::string& path) {
   HostPath result{std::string(), !path.empty()};
   size_t start = 0;
   while (start <= path.size()) {

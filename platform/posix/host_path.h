@@ -25,10 +25,14 @@ inline bool same_name_ignoring_case(const char* a, const char* b) {
   return platform::equal_ignoring_ascii_case(a, b);
 }
 
-// Resolves `dos_path` component by component. A component that does not
-// exist as spelled is looked up without regard to ASCII letter case in its
-// directory and takes the spelling found there; from the first one that
-// cannot be found on, the components keep the program's spelling.
+// Resolves the host path `path` ('/' separates components) component by
+// component. A component that does not exist as spelled is looked up
+// without regard to ASCII letter case in its directory and takes the
+// spelling found there; from the first one that cannot be found on, the
+// components keep the given spelling.
+HostPath resolve_host_path(const std::string& path);
+
+// The same for a DOS path: resolve_host_path(slashed(dos_path)).
 HostPath resolve(const char* dos_path);
 
 }  // namespace posix

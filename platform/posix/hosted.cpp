@@ -2,7 +2,6 @@
 // and documents, names quoted for messages, host paths found case-blind.
 #include "platform/hosted.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -15,6 +14,7 @@
 #include <map>
 
 #include "platform/ascii_case.h"
+#include "platform/posix/host_path.h"
 #include "platform/posix/wildcard.h"
 
 namespace hosted {
@@ -97,29 +97,6 @@ void append_converted(iconv_t to, std::string_view characters, const char* repla
       iconv(to, nullptr, nullptr, nullptr, nullptr);
     }
   }
-}
-
-// The entry of `directory` that equals `name` but for ASCII letter case; of
-// several, the first in byte order. Empty when there is none.
-std::string find_ignoring_case(const std::string& directory, const std::string& name) {
-  std::string best;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return best;
-  while (const dirent* entry = readdir(dir)) {
-    if (platform::equal_ignoring_ascii_case(entry->d_name, name.c_str()) &&
-        (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)) {
-      best = entry->d_name;
-    }
-  }
-  closedir(dir);
-  return best;
-}
-
-bool has_ascii_letter(const std::string& name) {
-  for (char c : name) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -240,47 +217,13 @@ std::string utf8_from_shift_jis(const char* text, size_t length, const char* unc
 }
 
 HostPath find_host_path(const std::string& path) {
-  HostPath result{std::string(), !path.empty()};
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    if (!component.empty() && result.found) {
-      const std::string spelled = result.path + component;
-      struct stat info;
-      if (fstatat(AT_FDCWD, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        result.path = spelled;
-      } else {
-        std::string match;
-        // A name without letters has no other spelling to look for.
-        if (errno == ENOENT && has_ascii_letter(component)) {
-          match =
-              find_ignoring_case(result.path.empty() ? std::string(".") : result.path, component);
-        }
-        if (match.empty()) {
-          result.found = false;
-          result.path = spelled;
-        } else {
-          result.path += match;
-        }
-      }
-    } else {
-      result.path += component;
-    }
-    if (end == path.size()) break;
-    result.path += '/';
-    start = end + 1;
-  }
-  return result;
+  const posix::HostPath found = posix::resolve_host_path(path);
+  return HostPath{found.path, found.found};
 }
 
 HostPath find_dos_path(const char* dos_path) {
-  std::string path(dos_path);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return find_host_path(path);
+  const posix::HostPath found = posix::resolve(dos_path);
+  return HostPath{found.path, found.found};
 }
 
 std::string dos_path_of_directory(const std::string& host_directory) {
