@@ -44,3 +44,21 @@ set(KR_TEXT_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
 # it may lie inside the source directory, and the last match wins.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+
+# A hosted program: the library <name>_parts of its sources over the shared
+# hosted code, and the executable <name> from main.cpp beside kr_tints in the
+# build tree. Called from the program's own folder.
+function(kr_hosted_program name)
+  add_library(${name}_parts STATIC ${ARGN})
+  target_include_directories(${name}_parts PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name}_parts PRIVATE ${KR_WARNINGS})
+  target_link_libraries(${name}_parts PUBLIC kr_hosted)
+
+  add_executable(${name} main.cpp)
+  target_compile_options(${name} PRIVATE ${KR_WARNINGS})
+  target_compile_definitions(${name} PRIVATE KR_VERSION="${PROJECT_VERSION}")
+  # A short-lived command: linking the C++ runtime in saves its loading at every start.
+  target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_libraries(${name} PRIVATE ${name}_parts)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()

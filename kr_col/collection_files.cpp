@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "hosted/file_bytes.h"
 #include "hosted/inside_directory.h"
+#include "hosted/source_path.h"
 #include "kr_col/messages.h"
 #include "platform/hosted.h"
 #include "platform/platform.h"
@@ -116,15 +117,10 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
 
 bool take_path(const std::string& path, bool directory_only, Wanted wanted,
                std::vector<CollectionFile>* files) {
-  const hosted::HostPath host =
-      directory_only ? hosted::find_dos_path(path.c_str()) : hosted::find_host_path(path);
-  struct stat info;
-  int error = 0;
-  if (stat(host.path.c_str(), &info) != 0) {
-    error = errno;
-  } else if (!host.found) {
-    error = ENOENT;
-  }
+  const hosted::FoundSource found = hosted::find_source(path, directory_only);
+  const hosted::HostPath& host = found.host;
+  const struct stat& info = found.info;
+  const int error = found.error;
   if (error != 0) {
     print_error(host.path + ": " + strerror(error));
     return false;

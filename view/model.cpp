@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "hosted/collection_structure.h"
 #include "hosted/file_bytes.h"
+#include "hosted/source_path.h"
 #include "platform/hosted.h"
 #include "platform/platform.h"
 
@@ -204,16 +205,10 @@ class Walk {
   void source(const Source& source) {
     visitor_->begin_source(source.path);
     // A PATH is a host path as it is; the KR_HUE text is a DOS path.
-    const hosted::HostPath host = source.directory_only
-                                      ? hosted::find_dos_path(source.path.c_str())
-                                      : hosted::find_host_path(source.path);
-    struct stat info;
-    int error = 0;
-    if (stat(host.path.c_str(), &info) != 0) {
-      error = errno;
-    } else if (!host.found) {
-      error = ENOENT;
-    }
+    const hosted::FoundSource found = hosted::find_source(source.path, source.directory_only);
+    const hosted::HostPath& host = found.host;
+    const struct stat& info = found.info;
+    const int error = found.error;
     if (error != 0) {
       // A missing name, a dangling link, or one this user may not look into.
       if (part_ != Part::kColorFiles) fail(host.path, strerror(error));
