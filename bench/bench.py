@@ -41,8 +41,9 @@ import sys
 import time
 from typing import Dict, List, Optional, Tuple
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402  (the draw and the file layouts, as the tests model them)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "lib"))
+from program_model import (Generator, collection, divine_file, epoch_of, name23,  # noqa: E402
+                           record, time_with_seed)  # the draw and the file layouts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FILE_COUNTS = (1000, 10000, 50000)
@@ -61,7 +62,7 @@ def scaled(raw: int, n: int) -> int:
 
 
 def raws(seed: int, count: int) -> List[int]:
-    generator = harness.Generator(seed)
+    generator = Generator(seed)
     return [generator.raw() for _ in range(count)]
 
 
@@ -82,13 +83,13 @@ class Directory:
             # file its first draw picks is made the big one.
             seed = next(s for s in range(0x10000)
                         if scaled(raws(s, 2)[1], big_records) == big_records - 1)
-            self.now = harness.time_with_seed(seed, after=DEFAULT_NOW)
+            self.now = time_with_seed(seed, after=DEFAULT_NOW)
             self.big_index = scaled(raws(seed, 1)[0], files)
         t = time.strptime(self.now, "%Y-%m-%d %H:%M:%S")
         self.new_pending = f"GD{t.tm_mon:02d}{t.tm_mday:02d}_0.DAT"
-        self.divine = harness.divine_file(self.now)
-        self.pending = harness.collection(
-            [harness.record(harness.name23(f"PENDING {n}"), n) for n in range(PENDING_RECORDS)])
+        self.divine = divine_file(self.now)
+        self.pending = collection(
+            [record(name23(f"PENDING {n}"), n) for n in range(PENDING_RECORDS)])
 
     def name(self, index: int) -> str:
         return f"F{index:05d}.COL"
@@ -96,8 +97,7 @@ class Directory:
     def build(self) -> None:
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(self.color)
-        small = harness.collection([harness.record(harness.name23(f"SMALL {n}"), n)
-                                    for n in range(SMALL_RECORDS)])
+        small = collection([record(name23(f"SMALL {n}"), n) for n in range(SMALL_RECORDS)])
         # Made in a shuffled order: a directory lists its entries in an order
         # of its own, rarely that of their names.
         order = list(range(self.files))
@@ -105,8 +105,8 @@ class Directory:
         for index in order:
             data = small
             if index == self.big_index:
-                data = harness.collection([harness.record(harness.name23(f"BIG {n:05d}"), n)
-                                           for n in range(self.big_records)])
+                data = collection([record(name23(f"BIG {n:05d}"), n)
+                                   for n in range(self.big_records)])
             with open(os.path.join(self.color, self.name(index)), "wb") as f:
                 f.write(data)
         self.restore("/RS")
@@ -143,7 +143,7 @@ FREEZER = ""  # bench/freeze.c, built by build_tools
 
 def environment(now: str) -> Dict[str, str]:
     return {"PATH": "/usr/bin:/bin", "TZ": "UTC", "LC_ALL": "C", "LD_PRELOAD": FREEZER,
-            "KR_FROZEN_EPOCH": str(harness.epoch_of(now))}
+            "KR_FROZEN_EPOCH": str(epoch_of(now))}
 
 
 def spawn(launcher: str, argv: List[str], cwd: str, env: Dict[str, str],

@@ -39,11 +39,12 @@ import threading
 import time
 from typing import List, Optional, Set
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402  (the models of the draw and of the file layouts)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import console_texts  # noqa: E402
+import program_model  # noqa: E402  (the models of the draw and of the file layouts)
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
-HEADER = harness.HEADER.encode() + b"\r\n\r\n"
+HEADER = program_model.HEADER.encode() + b"\r\n\r\n"
 RECORD_BYTES = 227
 FILED_RE = re.compile(rb"\xc3\xde\xb0\xc0\x96\xbc = (.*)\n    \xcc\xa7\xb2\xd9\x96\xbc = (\S+)\n\n"
                       rb"    \S+ \x82\xcc \xb6\xd7\xb0\xc3\xde\xb0\xc0\x90\x94 = (\d+)\n")
@@ -84,7 +85,7 @@ class Directory:
         if len(lines) != 19 or lines[18] != b"":
             return f"KR_COLOR.DAT is not 18 CR LF lines ({len(data)} bytes)"
         source = lines[17]
-        if source == harness.DIVINE_SJIS:
+        if source == console_texts.DIVINE_SJIS:
             if divine_set(lines[16]) != data:
                 return f"KR_COLOR.DAT is not the divine-will set of {lines[16]!r}"
             return None
@@ -103,18 +104,19 @@ def divine_set(data_name_line: bytes) -> Optional[bytes]:
     if match is None:
         return None
     month, day, hour, minute, second = (int(g) for g in match.groups())
-    return harness.divine_file(f"{YEAR}-{month:02d}-{day:02d} {hour:02d}:{minute:02d}:{second:02d}")
+    return program_model.divine_file(
+        f"{YEAR}-{month:02d}-{day:02d} {hour:02d}:{minute:02d}:{second:02d}")
 
 
 def selections(name: bytes, collection: bytes) -> Set[bytes]:
     """Every color file random-select can make of this collection file."""
     found = set()
-    for index in range(max(harness.record_count(collection), 1)):
+    for index in range(max(program_model.record_count(collection), 1)):
         try:
-            body, data_name = harness.read_record(collection, lambda n, j=index: j)
-        except harness.Incomplete:
+            body, data_name = program_model.read_record(collection, lambda n, j=index: j)
+        except program_model.Incomplete:
             continue
-        found.add(harness.on_disk(b"".join(body) + data_name + name + b"\n"))
+        found.add(program_model.on_disk(b"".join(body) + data_name + name + b"\n"))
     return found
 
 
@@ -130,7 +132,7 @@ def collection_problems(name: str, data: bytes) -> List[str]:
         record = body[start:start + RECORD_BYTES]
         lines = record.split(b"\r\n")
         expected = divine_set(lines[0])
-        if expected is None or harness.record_of_color(expected) != record:
+        if expected is None or program_model.record_of_color(expected) != record:
             problems.append(f"{name}: record {start // RECORD_BYTES} is no filed divine-will "
                             f"set: {lines[0]!r}")
     if body.count(HEADER[:26]) != 0:
@@ -181,7 +183,7 @@ def main() -> int:
     shutil.rmtree(options.work, ignore_errors=True)
     directory = Directory(os.path.abspath(options.work))
     os.makedirs(directory.color)
-    first_set = harness.divine_file(f"{YEAR}-03-01 08:00:00")
+    first_set = program_model.divine_file(f"{YEAR}-03-01 08:00:00")
     for name, data in [("SUMMER.COL", example("COLOR/SUMMER.COL")),
                        ("OLDSTYLE.COL", example("COLOR/OLDSTYLE.COL")),
                        ("KR_COLOR.DAT", first_set)]:
@@ -200,13 +202,13 @@ def main() -> int:
         kinds = (["/GS", "/RS", "/FS"] * options.width)[:options.width]
         shuffle.shuffle(kinds)
         # A day of its own for each round, so that no day runs out of names.
-        base = harness.epoch_of(f"{YEAR}-03-10 12:00:00") + 86400 * round_number
+        base = program_model.epoch_of(f"{YEAR}-03-10 12:00:00") + 86400 * round_number
         os.mkfifo(fifo)
         watcher = Watcher(directory)
         watcher.start()
         runs = []
         for i, kind in enumerate(kinds):
-            now = harness.now_of(base + 7 * i)
+            now = program_model.now_of(base + 7 * i)
             command = ["sh", "-c", 'read _ < "$0"; exec "$@"', fifo,
                        "faketime", "-f", now, exe, kind, "COLOR"]
             runs.append((kind, subprocess.Popen(command, cwd=directory.root, env=env,
@@ -237,7 +239,7 @@ def main() -> int:
                 problems.append(f"{kind}: standard error {err[:200]!r}")
             if process.returncode == 0 and (kind != "/FS" or report):
                 outcome = "ok"
-            elif kind == "/FS" and out == harness.error(7) and selected_before:
+            elif kind == "/FS" and out == console_texts.error(7) and selected_before:
                 outcome = "error 7"
             else:
                 outcome = f"status {process.returncode}"
@@ -246,7 +248,7 @@ def main() -> int:
                                 f"{process.returncode}: {last[0]}")
             counts[(kind, outcome)] += 1
         started_with_selection = \
-            not directory.read("KR_COLOR.DAT").endswith(harness.DIVINE_SJIS + b"\r\n")
+            not directory.read("KR_COLOR.DAT").endswith(console_texts.DIVINE_SJIS + b"\r\n")
 
         problems += check_directory(directory, filed)
         print(f"round {round_number + 1}: {len(runs)} runs, KR_COLOR.DAT read "

@@ -48,16 +48,13 @@ import tempfile
 import time
 from typing import Dict, List, Optional, Tuple
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
 
 import dos_target  # noqa: E402
 import dosbox_session  # noqa: E402
 import dosx_session  # noqa: E402
-import harness  # noqa: E402
+import console_texts  # noqa: E402
 from fault_scenarios import SCENARIOS, Scenario, compare_files  # noqa: E402,F401
 
 NOW = "2026-03-14 14:05:07"
@@ -68,11 +65,11 @@ TEMP_NAME = re.compile(r"^~~~~~~\d\d\.\$\$\$$")
 DENIED_STATUS_KILLED = 2
 
 
-UNREADABLE = harness.sjis("カラーディレクトリを読めませんでした。\n")
+UNREADABLE = console_texts.sjis("カラーディレクトリを読めませんでした。\n")
 
 
 def message(code: int, *names: str) -> bytes:
-    return UNREADABLE if code == 13 else harness.error(code, *names)
+    return UNREADABLE if code == 13 else console_texts.error(code, *names)
 
 
 @dataclasses.dataclass
@@ -192,10 +189,10 @@ def failure_of(scenario: Scenario, calls: List[Call], call: Call, reference: byt
     if f == 0x5B:
         return error(6) if color else error(5, scenario.writes)
     if f == 0x56 and scenario.collection is not None and call.new_name == scenario.collection:
-        before = reference[:reference.index(harness.rename_report(scenario.writes,
-                                                                  scenario.collection)[:20])]
+        before = reference[:reference.index(console_texts.rename_report(scenario.writes,
+                                                                        scenario.collection)[:20])]
         return Outcome("error", 12,
-                       before + harness.error(12, scenario.writes, scenario.collection))
+                       before + console_texts.error(12, scenario.writes, scenario.collection))
     if f in (0x40, 0x68, 0x56):
         return error(11, scenario.writes)
     raise AssertionError(f"no rule for {call.describe()} in {scenario.name}")
@@ -450,7 +447,7 @@ def judge_follow_up(scenario: Scenario, reference: Result, result: Result) -> Li
         first_line = reference.stdout.split(b"\n", 1)[0]
         again = result.again_stdout
         if scenario.collection is not None:
-            renamed = harness.rename_report(scenario.writes, scenario.collection)
+            renamed = console_texts.rename_report(scenario.writes, scenario.collection)
             if again.startswith(renamed):
                 again = again[len(renamed):]
         if not again.startswith(first_line):

@@ -16,13 +16,11 @@ import sys
 import tempfile
 from typing import Dict, List, Optional, Tuple
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 
 import dosbox_session  # noqa: E402
 import dosx_session  # noqa: E402
-import harness  # noqa: E402
+import program_model  # noqa: E402
 from run_dos_faults import tree  # noqa: E402
 
 MESSAGE = b"KR_TINTS needs an 80386 or later.\r\n"
@@ -31,8 +29,8 @@ ROWS: List[Tuple[str, Optional[str], bool]] = [
     ("pc98", "286", False), ("pc98", "8086", False), ("pc98", None, True),
     ("ibm", "286", False), ("ibm", "8086", False), ("ibm", None, True),
 ]
-FILES = {"KR_DATA.DAT": harness.KR_DATA, "COLOR/KR_COLOR.DAT": harness.OLD_COLOR,
-         "COLOR/SPRING.COL": harness.SPRING}
+FILES = {"KR_DATA.DAT": program_model.KR_DATA, "COLOR/KR_COLOR.DAT": program_model.OLD_COLOR,
+         "COLOR/SPRING.COL": program_model.SPRING}
 
 
 def run_row(row, exe: str, work: str) -> Tuple[bytes, int, Dict[str, bytes]]:

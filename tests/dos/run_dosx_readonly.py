@@ -5,8 +5,8 @@ read-only attribute, run against KR_TINTS.EXE in DOSBox-X, which honours it.
 The rows are those of the shared tables that are POSIX-only for "host
 permission bits" and only make files read-only (0444): in DOS the batch
 gives each such file the read-only attribute (ATTRIB +R) just before the
-run. Everything else is the DOSBox-X target's (tests/e2e/dosx_target.py):
-the frozen clock, the sessions, and the judging by the harness.
+run. Everything else is the DOSBox-X target's (tests/lib/dosx_target.py):
+the frozen clock, the sessions, and the judging by the scenario runner.
 
   python3 tests/dos/dosx_package.py --into build/dosbox-x
   KR_DOSX_MODULES=build/dosbox-x/guarded/node_modules \\
@@ -19,19 +19,19 @@ import os
 import sys
 from typing import List
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+# The scenario tables and their loader.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import dosx_session  # noqa: E402
 import dosx_target  # noqa: E402
-import harness  # noqa: E402
+import scenario_runner  # noqa: E402
 import run_e2e  # noqa: E402
 
 READ_ONLY = 0o444
 
 
-def read_only_rows(rows) -> List[harness.Scenario]:
+def read_only_rows(rows) -> List[scenario_runner.Scenario]:
     """POSIX-only rows whose only host feature is a read-only file."""
     chosen = []
     for row in rows:
@@ -63,7 +63,7 @@ def main() -> int:
     rows = [dataclasses.replace(row, posix_only=None, modes={}) for row in chosen]
     target = dosx_target.DosxTarget(options.exe, options.machine,
                                     read_only={row.name: sorted(row.modes) for row in chosen})
-    failed = harness.run_scenarios(target, rows, f"dosx-{options.machine}")
+    failed = scenario_runner.run_scenarios(target, rows, f"dosx-{options.machine}")
     print(f"DOSBox-X {options.machine} read-only rows: {len(rows) - failed} passed, "
           f"{failed} failed")
     return 1 if failed else 0

@@ -18,13 +18,12 @@ import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 
 import dosbox_session  # noqa: E402
 import floppy  # noqa: E402
-import harness  # noqa: E402
+from console_texts import error, sjis  # noqa: E402
+from program_model import divine_file, on_disk, pending_file  # noqa: E402
 
 TOOLS_DIR = ""
 EXE = ""
@@ -51,9 +50,9 @@ AFTER_FILES = dict(FIXTURES, **{"A.DAT": b"abc\r\ne\r\n", "B.DAT": b"s\r\n",
 
 # Four records (936 bytes): the fifth no longer fits the file's last cluster.
 FULL_DISK_NOW = "2024-03-14 12:00:00"
-FULL_DISK_COLOR = harness.divine_file(FULL_DISK_NOW)
-FULL_DISK_PENDING = harness.pending_file(
-    [harness.divine_file(f"2024-03-14 09:0{minute}:00") for minute in range(4)])
+FULL_DISK_COLOR = divine_file(FULL_DISK_NOW)
+FULL_DISK_PENDING = pending_file(
+    [divine_file(f"2024-03-14 09:0{minute}:00") for minute in range(4)])
 
 # The search of *.DAT whose find first (1) or first find next (2) fails with
 # access denied (5), which is a directory that cannot be read, or with no
@@ -242,17 +241,17 @@ class DosServices(unittest.TestCase):
         self.assertEqual(written, ["KR_COLOR.DAT"])
         self.assertEqual(self.output("TAIL126.ST"), b"S0\r\n")
         self.assertTrue(self.output("TAIL126.OUT").startswith(
-            harness.on_disk(harness.sjis("  KR_COLOR.DAT を書き換えました。\n"))))
+            on_disk(sjis("  KR_COLOR.DAT を書き換えました。\n"))))
         for length in TAIL_LENGTHS[1:]:
             with self.subTest(length=length):
-                self.assertEqual(self.output(f"TAIL{length}.OUT"), harness.on_disk(harness.error(1)))
+                self.assertEqual(self.output(f"TAIL{length}.OUT"), on_disk(error(1)))
                 self.assertEqual(self.output(f"TAIL{length}.ST"), b"S1\r\n")
                 self.assertEqual(os.listdir(os.path.join(self.disk, f"TAIL{length}")), [])
 
     def test_short_write_on_a_full_disk_is_a_failure(self):
         self.assertEqual(self.output("FILL.OUT"), b"WRITE FAILED\r\nCLOSE FAILED\r\n")
         self.assertEqual(self.output("SETFULL.OUT"), b"")
-        self.assertEqual(self.output("FULL.OUT"), harness.on_disk(harness.error(11, "GD0314_0.DAT")))
+        self.assertEqual(self.output("FULL.OUT"), on_disk(error(11, "GD0314_0.DAT")))
         self.assertEqual(self.output("FULL.ST"), b"S1\r\n")
         # Filing then cuts the file back to its old size, but DOSBox's driver
         # for disk images ignores the zero-byte write that truncates on DOS

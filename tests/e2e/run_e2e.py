@@ -16,9 +16,9 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 
-import harness  # noqa: E402
+import scenario_runner  # noqa: E402
 
 
 def load_rows(pattern: str = ""):
@@ -51,7 +51,7 @@ def main() -> int:
     parser.add_argument("--list", action="store_true", help="list the scenarios and stop")
     options = parser.parse_args()
 
-    harness.self_check()
+    scenario_runner.self_check()
     rows = load_rows(options.only)
     if options.list:
         for row in rows:
@@ -64,8 +64,8 @@ def main() -> int:
     if options.root:
         os.makedirs(options.root, exist_ok=True)
     target = make_target(options.target, options.exe)
-    failed = harness.run_scenarios(target, rows, options.target, root=options.root,
-                                   keep=options.keep or bool(options.root))
+    failed = scenario_runner.run_scenarios(target, rows, options.target, root=options.root,
+                                           keep=options.keep or bool(options.root))
     return 1 if failed else 0
 
 

@@ -4,8 +4,10 @@ Rows that reach a mode use the smallest color directory that makes the mode's
 result certain: one collection file holding one record.
 """
 
-from harness import (DEFAULT_NOW, FORMAT, FULL_BANNER, HOW_TO, KR_DATA, OLD_COLOR, SPRING, TITLE,
-                     Scenario, divine_file, divine_report, epoch_of, error, random_select)
+from console_texts import FORMAT, FULL_BANNER, HOW_TO, TITLE, error
+from program_model import (DEFAULT_NOW, KR_DATA, OLD_COLOR, SPRING, divine_file, divine_report,
+                           epoch_of, random_select)
+from scenario_runner import Scenario
 
 # A working directory: Kairo's data file and the color directory it names.
 SETUP = {"KR_DATA.DAT": KR_DATA, "COLOR/SPRING.COL": SPRING, "COLOR/KR_COLOR.DAT": OLD_COLOR}

@@ -5,8 +5,9 @@ run's calendar time: 45 draws over 16 for the palette lines, then 16 draws
 over 8 for the attribute line, in field order.
 """
 
-from harness import (OLD_COLOR, TITLE, Scenario, divine_file, divine_report, error,
-                     time_with_seed)
+from console_texts import TITLE, error
+from program_model import OLD_COLOR, divine_file, divine_report, time_with_seed
+from scenario_runner import Scenario
 
 COLOR = "COLOR/KR_COLOR.DAT"
 

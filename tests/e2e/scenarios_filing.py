@@ -6,10 +6,11 @@ Every run here files on 14 March.  Record counts are written out as numbers;
 a pending file of n records written by filing is 28 + 227 n bytes.
 """
 
-from harness import (HEADER, OLD_COLOR, TITLE, Scenario, chain, collection, crlf, divine_file,
-                     divine_lines, divine_report, epoch_of, error, filing_report, name23,
-                     pending_file, random_select, record, record_of_color, rename_report,
-                     text_pieces)
+from console_texts import TITLE, error, filing_report, rename_report
+from program_model import (HEADER, OLD_COLOR, collection, crlf, divine_file, divine_lines,
+                           divine_report, epoch_of, name23, pending_file, random_select, record,
+                           record_of_color, text_pieces)
+from scenario_runner import Scenario, chain
 
 NOW = "2024-03-14 12:00:00"
 COLOR = "COLOR/KR_COLOR.DAT"

@@ -6,7 +6,9 @@ any the row adds).  The generated color file shows which directory the line
 named: it must appear there and nowhere else.
 """
 
-from harness import DEFAULT_NOW, KR_DATA, Scenario, divine_file, divine_report, error
+from console_texts import error
+from program_model import DEFAULT_NOW, KR_DATA, divine_file, divine_report
+from scenario_runner import Scenario
 
 DIRS = {"COLOR": None, "OTHER": None, "COL": None}
 KEY = b"KR_HUE=    "  # the key and five bytes that are skipped

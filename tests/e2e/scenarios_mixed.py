@@ -7,9 +7,11 @@ first draw repeats that raw value; the models below simply start over from
 the same seed, which is what the chosen mode must do.
 """
 
-from harness import (CHOSE_G, CHOSE_R, KR_DATA, OLD_COLOR, SPRING, TITLE, Generator, Scenario, divine_file,
-                     divine_report, epoch_of, error, first_raw, random_select, time_with_first_raw,
-                     record, collection, name23, dos_order)
+from console_texts import CHOSE_G, CHOSE_R, TITLE, error
+from program_model import (Generator, KR_DATA, OLD_COLOR, SPRING, collection, divine_file,
+                           divine_report, dos_order, epoch_of, first_raw, name23, random_select,
+                           record, time_with_first_raw)
+from scenario_runner import Scenario
 
 COLOR = "COLOR/KR_COLOR.DAT"
 # Ten one-record files: with ratio 3 random-select draws from the fourth on.

@@ -9,8 +9,10 @@ or locks are POSIX only; rows that give a link another owner need the
 superuser.
 """
 
-from harness import (OLD_COLOR, SPRING, Scenario, divine_file, divine_report, epoch_of, error,
-                     filing_report, pending_file, random_select, text_pieces)
+from console_texts import error, filing_report
+from program_model import (OLD_COLOR, SPRING, divine_file, divine_report, epoch_of, pending_file,
+                           random_select, text_pieces)
+from scenario_runner import Scenario
 
 NOW = "2024-03-14 12:00:00"
 COLOR = "COLOR/KR_COLOR.DAT"

@@ -7,9 +7,11 @@ count that the drawn file's size gives.  Rows that mean a particular record
 pick their time with time_for(), so the row says which record it is about.
 """
 
-from harness import (HEADER, Generator, Incomplete, find_time, name23, OLD_COLOR, SPRING, TITLE, Scenario, collection, crlf, epoch_of,
-                     error, old_collection, old_record, random_select, record, record_count,
-                     sample_attributes, sample_palette, time_for)
+from console_texts import TITLE, error
+from program_model import (Generator, HEADER, Incomplete, OLD_COLOR, SPRING, collection, crlf,
+                           epoch_of, find_time, name23, old_collection, old_record, random_select,
+                           record, record_count, sample_attributes, sample_palette, time_for)
+from scenario_runner import Scenario
 
 COLOR = "COLOR/KR_COLOR.DAT"
 

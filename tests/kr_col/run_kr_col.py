@@ -19,11 +19,12 @@ import tempfile
 from typing import List, Optional, Sequence, Tuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 
-from harness import (HEADER, OLD_COLOR, collection, crlf, dos_order, error, name23,  # noqa: E402
-                     old_collection, old_record, record, record_count, report, sample_palette,
-                     time_for)
+from console_texts import error  # noqa: E402
+from program_model import (HEADER, OLD_COLOR, collection, crlf, dos_order, name23,  # noqa: E402
+                           old_collection, old_record, record, record_count, sample_palette,
+                           time_for)
 import posix_target  # noqa: E402
 
 EXAMPLES = os.path.join(HERE, "..", "..", "examples", "COLOR")

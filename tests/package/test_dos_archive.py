@@ -77,7 +77,7 @@ def check_doc(doc: bytes, manifest: dict) -> None:
 def run_in_dosbox(directory: str, manifest: dict) -> None:
     """Runs the extracted KR_TINTS.EXE: /H beside the POSIX build's /H, and
     /GS on a copy of the examples found through their KR_DATA.DAT."""
-    sys.path.insert(0, os.path.join(manifest["source_dir"], "tests", "dos"))
+    sys.path.insert(0, os.path.join(manifest["source_dir"], "tests", "lib"))
     import dosbox_session
     examples = os.path.join(directory, "EX")
     shutil.copytree(os.path.join(manifest["source_dir"], "examples"), examples)

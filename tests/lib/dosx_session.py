@@ -3,9 +3,10 @@ run by Node), with the same shape as dosbox_session.run_batch: host
 directories become drives, one batch runs, and the drives come back into
 the host directories as the session left them.
 
-The package is the guarded copy that dosx_package.py makes (KR_DOSX_MODULES
-names its node_modules folder). A session that does not reach its end is a
-failure: nothing is run again, and the log's session line says so.
+The package is the guarded copy that tests/dos/dosx_package.py makes
+(KR_DOSX_MODULES names its node_modules folder). A session that does not
+reach its end is a failure: nothing is run again, and the log's session
+line says so.
 
 Machines: "pc98" is DOSBox-X's NEC PC-98 (machine=pc98), "ibm" its IBM PC
 with an S3 SVGA card (machine=svga_s3)."""
@@ -20,8 +21,9 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 from typing import Dict, List, Optional, Sequence
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SESSION = os.path.join(HERE, "dosbox-x", "session.js")
+# The Node side lives with the DOS tests, beside the package it runs.
+SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos", "dosbox-x",
+                       "session.js")
 MACHINES = {"pc98": "pc98", "ibm": "svga_s3"}
 MODULES_VARIABLE = "KR_DOSX_MODULES"
 JOBS_VARIABLE = "KR_DOSX_JOBS"

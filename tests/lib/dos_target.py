@@ -12,14 +12,10 @@ bare LF or a lone CR fails the case (reported through `stderr`).
 import os
 import re
 import shutil
-import sys
 import tempfile
 from typing import List, Optional, Tuple
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "dos"))
-
-import dosbox_session  # noqa: E402
+import dosbox_session
 
 TOOLS = ("FAKECLK.COM", "SETCLK.EXE", "SVCTEST.EXE")
 NAME_83 = re.compile(r"^[A-Z0-9_$~!#&'()@^{}-]{1,8}(\.[A-Z0-9_$~!#&'()@^{}-]{1,3})?$")

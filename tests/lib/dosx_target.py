@@ -5,23 +5,18 @@ groups, one DOSBox-X session each, run side by side (KR_DOSX_JOBS at a time).
 
 Each group's scenario directories move into a parent of their own for its
 session (drive C:) and back afterwards, under their own names, so the
-harness judges them where it made them.
+runner judges them where it made them.
 """
 
 import os
 import shutil
-import sys
 import tempfile
 import time
 from typing import Dict, List, Sequence, Tuple
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "dos"))
-
-import dos_target  # noqa: E402
-import dosbox_session  # noqa: E402
-import dosx_session  # noqa: E402
+import dos_target
+import dosbox_session
+import dosx_session
 
 CASES_PER_SESSION = 40  # a case takes DOSBox-X about 0.1 s; a session starts in about 3 s
 

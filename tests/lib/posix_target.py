@@ -14,7 +14,7 @@ import subprocess
 import sys
 from typing import List, Optional, Tuple
 
-import harness
+from program_model import epoch_of
 
 # Dropping these from the bounding set takes away the superuser's right to
 # open files whatever their permission bits.
@@ -92,7 +92,7 @@ class PosixTarget:
                  "print(repr(a), repr(b), time.strftime('%Y-%m-%d %H:%M:%S', time.localtime(b)))")
         out = subprocess.run(frozen(now) + [sys.executable, "-c", probe], env=environment(),
                              stdout=subprocess.PIPE, check=True).stdout.decode().split()
-        epoch = float(harness.epoch_of(now))
+        epoch = float(epoch_of(now))
         if float(out[0]) != epoch or float(out[1]) != epoch or " ".join(out[2:]) != now:
             raise SystemExit(f"the clock is not frozen at {now}: {out}")
         self._clock_checked = True
