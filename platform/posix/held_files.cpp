@@ -43,6 +43,9 @@ int create_held(int dir_fd, const std::string& name, mode_t mode) {
 }
 
 void remove_if_unheld(int dir_fd, const std::string& name, int flags) {
+  // A look costs less than an open that fails, and most names are not there.
+  struct stat there;
+  if (fstatat(dir_fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return;
   const int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat held;
