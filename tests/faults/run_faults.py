@@ -206,7 +206,7 @@ def code_kind(symbols: Symbols, call: Call) -> str:
     (the read for debris), "hold" (the file that holds the directory while
     filing) or "" for anything else."""
     function = symbols.function(call.caller)
-    kinds = [("kr_col::home_directory", "home"), ("InsideDirectory", "enter"),
+    kinds = [("home_directory", "home"), ("InsideDirectory", "enter"),
              ("open_directory", "folder"), ("open_folder", "folder"), ("posix::folder(", "folder"),
              ("find_ignoring_case", "lookup"), ("other_spelling", "lookup"),
              ("resolve", "lookup"), ("read_temporaries", "sweep"),
