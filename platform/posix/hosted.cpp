@@ -23,13 +23,15 @@ namespace {
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-// The converter from CP932 to `codeset`, opened once per process.
+// The converter from CP932 to `codeset`, opened once per process and kept
+// to its end: the table is never destroyed, so its converters stay in reach
+// of the process and are not lost at exit.
 iconv_t converter_to(const std::string& codeset) {
-  static std::map<std::string, iconv_t> opened;
-  const auto found = opened.find(codeset);
-  if (found != opened.end()) return found->second;
+  static auto* const opened = new std::map<std::string, iconv_t>;
+  const auto found = opened->find(codeset);
+  if (found != opened->end()) return found->second;
   const iconv_t made = iconv_open(codeset.c_str(), "CP932");
-  opened[codeset] = made;
+  (*opened)[codeset] = made;
   return made;
 }
 
