@@ -7,6 +7,7 @@ checks that the frozen clock really stands still.
 """
 
 import contextlib
+from concurrent.futures import ThreadPoolExecutor
 import fcntl
 import os
 import signal
@@ -20,12 +21,22 @@ from program_model import epoch_of
 # open files whatever their permission bits.
 DROP_OVERRIDE = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
 
-# Seconds a run may take; the longest waits ten seconds for a held directory.
+# Seconds a run may take.
 TIMEOUT = 60
 
 
 def frozen(now: str) -> List[str]:
     return ["faketime", "-f", now]
+
+
+# A run that waits for a held directory counts its waits of 10 ms; its clock
+# starts at `now` and runs this many times fast, so that faketime shortens
+# each wait alike and the 1,000 of them take a tenth of a second.
+FAST_CLOCK = 100
+
+
+def fast(now: str) -> List[str]:
+    return ["faketime", "-f", f"@{now} x{FAST_CLOCK}"]
 
 
 # The file by which a filing holds its color directory.
@@ -76,6 +87,11 @@ def run_bounded(command: List[str], directory: str) -> Tuple[bytes, int, bytes]:
         return stdout, -1, f"killed after {TIMEOUT} s without ending".encode()
 
 
+def parallel_runs() -> int:
+    """How many runs go at once: KR_E2E_JOBS, else one."""
+    return max(1, int(os.environ.get("KR_E2E_JOBS", "1")))
+
+
 class PosixTarget:
     def __init__(self, exe: str):
         self.exe = os.path.abspath(exe)
@@ -85,10 +101,11 @@ class PosixTarget:
         self._clock_checked = False
 
     def check_clock(self) -> None:
-        """A process that reads the clock, waits a second and reads it again
-        must see the frozen instant both times."""
+        """A process that reads the clock, waits a little and reads it again
+        must see exactly the frozen instant both times (a clock that runs
+        shows fractions of a second, and moves on)."""
         now = "2024-03-14 12:00:00"
-        probe = ("import time; a = time.time(); time.sleep(1.1); b = time.time(); "
+        probe = ("import time; a = time.time(); time.sleep(0.1); b = time.time(); "
                  "print(repr(a), repr(b), time.strftime('%Y-%m-%d %H:%M:%S', time.localtime(b)))")
         out = subprocess.run(frozen(now) + [sys.executable, "-c", probe], env=environment(),
                              stdout=subprocess.PIPE, check=True).stdout.decode().split()
@@ -97,23 +114,27 @@ class PosixTarget:
             raise SystemExit(f"the clock is not frozen at {now}: {out}")
         self._clock_checked = True
 
+    def run_one(self, case) -> Tuple[bytes, int, bytes]:
+        scenario, directory = case
+        clock = fast if scenario.hold_directory is not None else frozen
+        command = clock(scenario.now) + [self.exe] + list(scenario.args)
+        if scenario.unprivileged and os.geteuid() == 0:
+            command = DROP_OVERRIDE + command
+        hold = contextlib.nullcontext()
+        if scenario.hold_directory is not None:
+            hold = held(os.path.join(directory, *scenario.hold_directory.split("/")))
+        with hold:
+            return run_bounded(command, directory)
+
     def run_all(self, cases) -> List[Tuple[bytes, int]]:
         if not self._clock_checked:
             self.check_clock()
-        results = []
-        self.stderr = []
-        for scenario, directory in cases:
-            command = frozen(scenario.now) + [self.exe] + list(scenario.args)
-            if scenario.unprivileged and os.geteuid() == 0:
-                command = DROP_OVERRIDE + command
-            hold = contextlib.nullcontext()
-            if scenario.hold_directory is not None:
-                hold = held(os.path.join(directory, *scenario.hold_directory.split("/")))
-            with hold:
-                stdout, status, stderr = run_bounded(command, directory)
-            results.append((stdout, status))
-            self.stderr.append(stderr)
-        return results
+        # Each case has a directory of its own: they run side by side, in
+        # as many at once as the test declares it uses.
+        with ThreadPoolExecutor(max_workers=parallel_runs()) as pool:
+            outcomes = list(pool.map(self.run_one, cases))
+        self.stderr = [stderr for _, _, stderr in outcomes]
+        return [(stdout, status) for stdout, status, _ in outcomes]
 
 
 def make_target(exe: str, options: Optional[dict] = None) -> PosixTarget:
