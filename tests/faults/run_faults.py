@@ -50,6 +50,7 @@ Usage: run_faults.py --exe build/kr_tints --kr-col build/kr_col
 """
 
 import argparse
+from concurrent.futures import ThreadPoolExecutor
 import bisect
 import errno
 import os
@@ -155,7 +156,8 @@ def run_frozen(command: List[str], cwd: str, env: Dict[str, str], output: str,
 
     with open(output + ".out", "w+b") as out, open(output + ".err", "w+b") as err:
         process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, preexec_fn=limited)
+                                   stdout=out, stderr=err,
+                                   preexec_fn=limited if limit is not None else None)
         timer = threading.Timer(timeout, process.kill)
         timer.start()
         try:
@@ -235,6 +237,7 @@ class Runner:
         self.shim = os.path.abspath(shim)
         self.work = os.path.abspath(work)
         self.count = 0
+        self.counting = threading.Lock()
 
     def exe(self, scenario: Scenario) -> str:
         return self.exes[scenario.program]
@@ -243,9 +246,11 @@ class Runner:
             logged: bool = True, limit: Optional[int] = None, keep: bool = False) -> Run:
         """One run of the scenario in a fresh directory, from its files or
         from `files`. `limit`: a file-size limit in bytes; `keep`: leave the
-        directory in place (its path is self.last)."""
-        self.count += 1
-        directory = os.path.join(self.work, f"case{self.count:04d}")
+        directory in place (its path is self.last). Runs may go side by
+        side: each has a directory of its own."""
+        with self.counting:
+            self.count += 1
+            directory = os.path.join(self.work, f"case{self.count:04d}")
         self.last = directory
         shutil.rmtree(directory, ignore_errors=True)
         os.makedirs(os.path.join(directory, "COLOR"))
@@ -474,6 +479,11 @@ def check_size_limit(runner: Runner, scenario: Scenario, reference: Run) -> List
         (problems + compare_files(scenario.files, run.files))
 
 
+def parallel_runs() -> int:
+    """How many faulted runs go at once: KR_FAULT_JOBS, else one."""
+    return max(1, int(os.environ.get("KR_FAULT_JOBS", "1")))
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
@@ -523,6 +533,9 @@ def main() -> int:
                 print(f"ok   {label}: same result by link and remove")
             renamed = set()
             steps = kr_col_steps(symbols, scenario, probe.calls)
+            # Every faulted run of this probe, in the order of its calls; what
+            # is harmless depends on the renames made before each call.
+            jobs = []
             for call, step in zip(probe.calls, steps):
                 if base and call.name == "renameat2":
                     continue
@@ -530,24 +543,26 @@ def main() -> int:
                 if call.name == "write":
                     faults.append(f"write:{call.occurrence}:ENOSPC:short")
                 for fault in faults:
-                    harmless = is_harmless(symbols, call, fault, renamed)
-                    cases += 1
-                    run = runner.run(scenario, base + [fault])
-                    problems = check_case(symbols, scenario, reference, run, call, fault, harmless,
-                                          step)
-                    what = f"{label}: {fault} ({call.detail})"
-                    if problems:
-                        failures += 1
-                        print(f"FAIL {what}")
-                        for problem in problems:
-                            print(f"       {problem}")
-                    else:
-                        shown = run.stderr or run.stdout
-                        outcome = "no effect" if harmless else \
-                            shown.splitlines()[-1].decode("cp932")
-                        print(f"ok   {what} -> {outcome}")
+                    jobs.append((call, step, fault, is_harmless(symbols, call, fault, renamed)))
                 if call.name in ("rename", "renameat", "renameat2", "link", "linkat"):
                     renamed.add(call.path)
+            with ThreadPoolExecutor(max_workers=parallel_runs()) as pool:
+                runs = list(pool.map(lambda job: runner.run(scenario, base + [job[2]]), jobs))
+            for (call, step, fault, harmless), run in zip(jobs, runs):
+                cases += 1
+                problems = check_case(symbols, scenario, reference, run, call, fault, harmless,
+                                      step)
+                what = f"{label}: {fault} ({call.detail})"
+                if problems:
+                    failures += 1
+                    print(f"FAIL {what}")
+                    for problem in problems:
+                        print(f"       {problem}")
+                else:
+                    shown = run.stderr or run.stdout
+                    outcome = "no effect" if harmless else \
+                        shown.splitlines()[-1].decode("cp932")
+                    print(f"ok   {what} -> {outcome}")
     print(f"fault injection: {cases - failures} passed, {failures} failed")
     return 1 if failures else 0
 
