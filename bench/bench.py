@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Benchmark of kr_tints against its floor (not a test).
 
-The floor, bench/floor.c, does the least work each mode needs, with system
-calls only: the same listing (each matching file stat-ed, as the 2 GiB rule
-of the listing needs), the same sweep for debris, the same held, synced and
-renamed temporary file, the same directory lock and syncs. Before timing,
-each directory is run once by both and the reports and files left behind
-must be byte for byte the same.
+The floor (bench/floor.c) is, for each directory and mode, the system calls
+that mode cannot avoid and nothing else: this script computes the run's
+data beforehand from the test model (tests/lib: the draw, the file layouts,
+the reports) and compiles it into the floor as a plan of steps, so that the
+floor lists, stats, reads, writes, syncs and renames without parsing,
+drawing or sorting anything. Before timing, each directory is run once by
+every side, and the reports and the files left behind must be byte for byte
+the same.
 
 Directories (on --work, tmpfs by default):
   files-N    N collection files of 8 records (N = 1,000, 10,000, 50,000),
              a divine-will KR_COLOR.DAT; /FS appends to a pending file of 3
              records, /FS new starts a pending file
-  records-R  10 collection files, one of R records (R = 2,000, 10,000); the
-             clock is frozen where /RS draws that file and its last record
+  records-R  10 collection files, one of R records (R = 10,000); the clock
+             is frozen where /RS draws that file and its last record
 
 Both sides run under one frozen clock, the same way: bench/freeze.c
 preloaded (LD_PRELOAD), which gives time(), gettimeofday() and the real-time
@@ -23,10 +25,11 @@ shared-memory file in every process.) Program and floor run in alternating
 pairs (the order swapped every pair), each started by bench/spawn.c, which
 times it from spawn to exit and reports its own peak resident set (wait4).
 Figures are medians over --pairs pairs. A first row times start-up alone
-(kr_tints /XN0, which ends at its first check, against the floor ending at
-once). /RS of files-N also runs the floor without the stats that leave out
-files of 2 GiB or more ("unsized", not a floor: it cannot keep that rule),
-to show what the rule costs.
+(kr_tints /Z, a wrong parameter and so its first check, against the floor
+writing the same message). /GS has two floors, the hundred look-ups for debris and one read of
+the directory instead; the cheaper counts. /RS of files-N also runs the
+floor without the stats that leave out files of 2 GiB or more ("unsized",
+not a floor: it cannot keep that rule), to show what the rule costs.
 
 Usage: python3 bench/bench.py --exe build/kr_tints [--pairs 21] [--work /dev/shm/krbench]
 """
@@ -44,21 +47,17 @@ from typing import Dict, List, Optional, Tuple
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "lib"))
 from program_model import (Generator, collection, divine_file, epoch_of, name23,  # noqa: E402
                            record, time_with_seed)  # the draw and the file layouts
+from floor_plan import scaled, write_plans  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FILE_COUNTS = (1000, 10000, 50000)
-RECORD_COUNTS = (2000, 10000)
+RECORD_COUNTS = (10000,)
 SMALL_RECORDS = 8
 PENDING_RECORDS = 3
-GOAL_RATIO = 1.3
-GOAL_PER_FILE = 1.5
-GOAL_PER_BYTE = 2.0
-GOAL_PEAK_KIB = 1024
+PENDING_NAME = "GD0313_0.DAT"
+GOAL_RATIO = 1.10
 DEFAULT_NOW = "2026-03-14 09:26:53"
-
-
-def scaled(raw: int, n: int) -> int:
-    return (10 * raw * n) // 327671
+PLAN_OF = {"/RS": "RS", "/GS": "GS", "/FS": "FS", "/FS new": "FS-new"}
 
 
 def raws(seed: int, count: int) -> List[int]:
@@ -94,34 +93,40 @@ class Directory:
     def name(self, index: int) -> str:
         return f"F{index:05d}.COL"
 
-    def build(self) -> None:
+    def contents(self) -> List[Tuple[str, bytes]]:
+        """The collection files: (name, bytes), by index."""
+        small = collection([record(name23(f"SMALL {n}"), n) for n in range(SMALL_RECORDS)])
+        big = b""
+        if self.big_index is not None:
+            big = collection([record(name23(f"BIG {n:05d}"), n) for n in range(self.big_records)])
+        return [(self.name(i), big if i == self.big_index else small) for i in range(self.files)]
+
+    def build(self) -> List[Tuple[str, bytes]]:
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(self.color)
-        small = collection([record(name23(f"SMALL {n}"), n) for n in range(SMALL_RECORDS)])
+        files = self.contents()
         # Made in a shuffled order: a directory lists its entries in an order
         # of its own, rarely that of their names.
         order = list(range(self.files))
         random.Random(self.files).shuffle(order)
         for index in order:
-            data = small
-            if index == self.big_index:
-                data = collection([record(name23(f"BIG {n:05d}"), n)
-                                   for n in range(self.big_records)])
-            with open(os.path.join(self.color, self.name(index)), "wb") as f:
+            name, data = files[index]
+            with open(os.path.join(self.color, name), "wb") as f:
                 f.write(data)
         self.restore("/RS")
+        return files
 
     def restore(self, mode: str) -> None:
         """The state every run of `mode` starts from."""
         if mode in ("/FS", "/FS new"):
             with open(os.path.join(self.color, "KR_COLOR.DAT"), "wb") as f:
                 f.write(self.divine)
-        for name in ("GD0313_0.DAT", "GD0313_0.COL", self.new_pending):
+        for name in (PENDING_NAME, PENDING_NAME[:-3] + "COL", self.new_pending):
             path = os.path.join(self.color, name)
             if os.path.exists(path):
                 os.remove(path)
         if mode == "/FS":
-            with open(os.path.join(self.color, "GD0313_0.DAT"), "wb") as f:
+            with open(os.path.join(self.color, PENDING_NAME), "wb") as f:
                 f.write(self.pending)
         if not os.path.exists(os.path.join(self.color, "KR_COLOR.DAT")):
             with open(os.path.join(self.color, "KR_COLOR.DAT"), "wb") as f:
@@ -161,7 +166,7 @@ def mode_argv(exe: str, mode: str) -> List[str]:
 
 
 def check_same(launcher: str, sides: Dict[str, List[str]], directory: Directory,
-               mode: str) -> None:
+               mode: str, expect_status: int = 0) -> None:
     """Every side must print the same report and leave the same files."""
     results = {}
     for side, argv in sides.items():
@@ -180,9 +185,9 @@ def check_same(launcher: str, sides: Dict[str, List[str]], directory: Directory,
             raise SystemExit(f"{directory.root} {mode}: program and {side} differ:\n"
                              f"  program {program[0]} {program[1]!r}\n"
                              f"  {side} {result[0]} {result[1]!r}")
-    if program[0] != 0:
+    if program[0] != expect_status:
         raise SystemExit(f"{directory.root} {mode}: exit status {program[0]}")
-    if directory.big_records is not None:
+    if directory.big_records is not None and mode == "/RS":
         last = f"BIG {directory.big_records - 1:05d}".encode()
         if directory.name(directory.big_index).encode() not in program[1] or last not in program[1]:
             raise SystemExit(f"{directory.root}: /RS did not draw the big file's last record")
@@ -209,24 +214,44 @@ def run_pairs(launcher: str, sides: Dict[str, List[str]], directory: Directory, 
     for side in sides:
         result[side + "_ms"] = statistics.median(times[side]) / 1e6
         result[side + "_kib"] = statistics.median(peaks[side])
-    result["ratio"] = result["program_ms"] / result["floor_ms"]
+    # The floor is the cheapest of the floor sides (/GS has two).
+    floors = [side for side in sides if side.startswith("floor")]
+    best = min(floors, key=lambda side: result[side + "_ms"])
+    result["best_ms"] = result[best + "_ms"]
+    result["best_kib"] = result[best + "_kib"]
+    result["best"] = best
+    result["ratio"] = result["program_ms"] / result["best_ms"]
     return result
 
 
-def build_tools(work: str) -> Tuple[str, str]:
-    """The floor (dynamically linked, as kr_tints is, so that the same
-    preloaded clock reaches it), the static launcher and the clock."""
+def build_tools(work: str) -> str:
+    """The static launcher and the clock; the floors are built per
+    directory (build_floor)."""
     global FREEZER
-    floor = os.path.join(work, "floor")
     launcher = os.path.join(work, "spawn")
     FREEZER = os.path.join(work, "freeze.so")
     subprocess.run(["gcc", "-O2", "-shared", "-fPIC", "-o", FREEZER, os.path.join(HERE, "freeze.c")],
                    check=True)
-    subprocess.run(["gcc", "-O2", "-finput-charset=UTF-8", "-fexec-charset=CP932", "-o", floor,
-                    os.path.join(HERE, "floor.c")], check=True)
     subprocess.run(["gcc", "-O2", "-static", "-o", launcher, os.path.join(HERE, "spawn.c")],
                    check=True)
-    return floor, launcher
+    return launcher
+
+
+def build_floor(work: str, directory: Directory, files: List[Tuple[str, bytes]]) -> str:
+    """The floor of `directory`, its plans compiled in; dynamically linked,
+    as kr_tints is, so that the same preloaded clock reaches it."""
+    label = os.path.basename(directory.root)
+    plan = os.path.join(work, f"plan-{label}.h")
+    floor = os.path.join(work, f"floor-{label}")
+    # The names as the directory lists them: the floor stats them in that
+    # order, as a listing does (in another order each stat finds its entry
+    # colder, and costs more).
+    listed = os.listdir(directory.color)
+    write_plans(plan, directory.now, files, listed, PENDING_NAME, directory.pending,
+                directory.new_pending)
+    subprocess.run(["gcc", "-O2", f'-DFLOOR_PLAN="{plan}"', "-o", floor,
+                    os.path.join(HERE, "floor.c")], check=True)
+    return floor
 
 
 def main() -> int:
@@ -241,7 +266,7 @@ def main() -> int:
     exe = os.path.abspath(options.exe)
     work = os.path.abspath(options.work)
     os.makedirs(work, exist_ok=True)
-    floor, launcher = build_tools(work)
+    launcher = build_tools(work)
     devnull = os.open(os.devnull, os.O_WRONLY)
 
     plan = [(Directory(os.path.join(work, f"files-{n}"), n, None), ["/RS", "/GS", "/FS", "/FS new"])
@@ -250,26 +275,34 @@ def main() -> int:
     if options.only:
         plan = [(d, m) for d, m in plan if os.path.basename(d.root) in options.only]
     rows = []
-    print(f"medians of {options.pairs} alternating pairs; ms from spawn to exit, peak KiB")
+    print(f"medians of {options.pairs} alternating pairs; ms from spawn to exit, peak KiB; "
+          f"the floor is the cheaper of /GS's two")
     print(f"{'directory':<16}{'mode':<9}{'program':>10}{'floor':>10}{'ratio':>7}"
-          f"{'program':>10}{'floor':>9}{'extra':>8}")
-    def show(label: str, mode: str, r: Dict[str, float]) -> None:
-        print(f"{label:<16}{mode:<9}{r['program_ms']:8.2f}ms{r['floor_ms']:8.2f}ms"
-              f"{r['ratio']:7.2f}{r['program_kib']:7.0f}KiB{r['floor_kib']:6.0f}KiB"
-              f"{r['program_kib'] - r['floor_kib']:+7.0f}", flush=True)
+          f"{'program':>10}{'floor':>9}{'extra':>8}  other sides")
 
-    if not options.only and plan:
-        # Start-up alone: kr_tints ends at its first check, the floor at once.
-        first = plan[0][0]
-        first.build()
-        show("start-up", "", run_pairs(launcher, {"program": [exe, "/XN0"], "floor": [floor]},
-                                       first, "/RS", options.pairs, devnull, expect_status=1))
-    for directory, modes in plan:
-        directory.build()
+    def show(label: str, mode: str, r: Dict[str, float]) -> None:
+        others = "  ".join(f"{side} {r[side + '_ms']:.2f}ms" for side in sorted(
+            k[:-3] for k in r if k.endswith("_ms") and k not in ("program_ms", "best_ms"))
+            if side != r["best"])
+        print(f"{label:<16}{mode:<9}{r['program_ms']:8.2f}ms{r['best_ms']:8.2f}ms"
+              f"{r['ratio']:7.2f}{r['program_kib']:7.0f}KiB{r['best_kib']:6.0f}KiB"
+              f"{r['program_kib'] - r['best_kib']:+7.0f}  {others}", flush=True)
+
+    for index, (directory, modes) in enumerate(plan):
+        files = directory.build()
+        floor = build_floor(work, directory, files)
+        if index == 0 and not options.only:
+            # Start-up alone: a wrong parameter, the first check kr_tints makes.
+            sides = {"program": [exe, "/Z"], "floor": [floor, "start-up"]}
+            check_same(launcher, sides, directory, "/RS", expect_status=1)
+            show("start-up", "", run_pairs(launcher, sides, directory, "/RS", options.pairs,
+                                           devnull, expect_status=1))
         for mode in modes:
-            sides = {"program": mode_argv(exe, mode), "floor": mode_argv(floor, mode)}
+            sides = {"program": mode_argv(exe, mode), "floor": [floor, PLAN_OF[mode]]}
+            if mode == "/GS":
+                sides["floor_read"] = [floor, "GS-read"]
             if mode == "/RS" and directory.big_records is None:
-                sides["unsized"] = mode_argv(floor, mode) + ["unsized"]
+                sides["unsized"] = [floor, "RS-unsized"]
             check_same(launcher, sides, directory, mode)
             r = run_pairs(launcher, sides, directory, mode, options.pairs, devnull)
             rows.append((directory, mode, r))
@@ -280,35 +313,20 @@ def main() -> int:
     if options.only:
         return 0
 
-    def figure(label: str, mode: str, side: str) -> float:
-        return next(r[side + "_ms"] for d, m, r in rows
-                    if os.path.basename(d.root) == label and m == mode)
-
-    print("\nGoals:")
-    worst = max((r["ratio"], os.path.basename(d.root), m) for d, m, r in rows
-                if d.files >= 10000 or d.big_records == 10000)
-    print(f"  every mode within {GOAL_RATIO}x of the floor at 10,000 and 50,000 files and on the "
-          f"10,000-record file: worst {worst[0]:.2f} ({worst[2]}, {worst[1]}) - "
+    print("\nGoal:")
+    worst = max((r["ratio"], os.path.basename(d.root), m) for d, m, r in rows)
+    print(f"  every mode within {GOAL_RATIO:.2f}x of the floor at 1,000, 10,000 and 50,000 files "
+          f"and on the 10,000-record file: worst {worst[0]:.2f} ({worst[2]}, {worst[1]}) - "
           f"{'met' if worst[0] <= GOAL_RATIO else 'missed'}")
     for mode in ("/RS", "/FS", "/FS new"):
-        for a, b in ((FILE_COUNTS[0], FILE_COUNTS[1]), (FILE_COUNTS[1], FILE_COUNTS[2])):
-            cost = {side: (figure(f"files-{b}", mode, side) - figure(f"files-{a}", mode, side))
-                    / (b - a) * 1e3 for side in ("program", "floor")}
-            ratio = cost["program"] / cost["floor"]
+        for a, b in zip(FILE_COUNTS, FILE_COUNTS[1:]):
+            cost = {side: (figure(rows, f"files-{b}", mode, side)
+                           - figure(rows, f"files-{a}", mode, side)) / (b - a) * 1e3
+                    for side in ("program", "best")}
             print(f"  {mode} cost per file, {a:,} to {b:,} files: program {cost['program']:.3f} us, "
-                  f"floor {cost['floor']:.3f} us, ratio {ratio:.2f} - "
-                  f"{'met' if ratio <= GOAL_PER_FILE else 'missed'} (goal {GOAL_PER_FILE}x)")
-    small, big = RECORD_COUNTS
-    skipped = (big - small) * 227  # bytes of the records skipped in addition
-    cost = {side: (figure(f"records-{big}", "/RS", side) - figure(f"records-{small}", "/RS", side))
-            / skipped * 1e6 for side in ("program", "floor")}
-    ratio = cost["program"] / cost["floor"]
-    print(f"  line skipping, {small:,} to {big:,} records ({skipped:,} bytes more): program "
-          f"{cost['program']:.3f} ns/byte, floor {cost['floor']:.3f} ns/byte, ratio {ratio:.2f} - "
-          f"{'met' if ratio <= GOAL_PER_BYTE else 'missed'} (goal {GOAL_PER_BYTE}x)")
-    extra = max((r["program_kib"] - r["floor_kib"], os.path.basename(d.root), m) for d, m, r in rows)
-    print(f"  peak memory at most the floor's + {GOAL_PEAK_KIB} KiB: worst +{extra[0]:.0f} KiB "
-          f"({extra[2]}, {extra[1]}) - {'met' if extra[0] <= GOAL_PEAK_KIB else 'missed'}")
+                  f"floor {cost['best']:.3f} us")
+    extra = max((r["program_kib"] - r["best_kib"], os.path.basename(d.root), m) for d, m, r in rows)
+    print(f"  peak memory: at most {extra[0]:+.0f} KiB against the floor ({extra[2]}, {extra[1]})")
     unsized = [(d, r) for d, m, r in rows if "unsized_ms" in r]
     print("\nWhat the 2 GiB rule's stats cost (/RS by the floor without them; not a floor):")
     print("  " + ", ".join(f"{d.files:,} files {r['unsized_ms']:.2f} ms" for d, r in unsized))
@@ -318,6 +336,11 @@ def main() -> int:
     frozen = sorted({(os.path.basename(d.root), d.now) for d, _, _ in rows})
     print("\nfrozen clock: " + ", ".join(f"{label} {now}" for label, now in frozen))
     return 0
+
+
+def figure(rows, label: str, mode: str, side: str) -> float:
+    return next(r[side + "_ms"] for d, m, r in rows
+                if os.path.basename(d.root) == label and m == mode)
 
 
 if __name__ == "__main__":
