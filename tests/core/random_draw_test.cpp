@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,14 +37,28 @@ int32_t extended_draw(int32_t raw, int32_t count) {
 
 TEST(RandomDraw, ScaledDrawMatchesExtendedEvaluationForEveryRawValueAndCount) {
   static_assert(sizeof(long double) >= 10, "needs extended reals");
-  // Every count the modes can meet within 16-bit record and line counts.
-  for (int32_t count = 0; count <= 11298; ++count) {
-    for (int32_t raw = 0; raw <= 32767; ++raw) {
-      if (scale_draw(raw, count) != extended_draw(raw, count)) {
-        FAIL() << "raw " << raw << " count " << count;
+  // Every count the modes can meet within 16-bit record and line counts,
+  // shared out over the threads the test is given (KR_TEST_THREADS).
+  constexpr int32_t kMostCount = 11298;
+  const char* given = std::getenv("KR_TEST_THREADS");
+  const int threads = given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : 1;
+  std::atomic<int64_t> first_mismatch{-1};
+  auto check_counts = [&](int part) {
+    for (int32_t count = part; count <= kMostCount; count += threads) {
+      for (int32_t raw = 0; raw <= 32767; ++raw) {
+        if (scale_draw(raw, count) != extended_draw(raw, count)) {
+          int64_t none = -1;
+          first_mismatch.compare_exchange_strong(none, int64_t{count} * 32768 + raw);
+          return;
+        }
       }
     }
-  }
+  };
+  std::vector<std::thread> workers;
+  for (int part = 0; part < threads; ++part) workers.emplace_back(check_counts, part);
+  for (std::thread& worker : workers) worker.join();
+  const int64_t mismatch = first_mismatch.load();
+  EXPECT_EQ(mismatch, -1) << "raw " << mismatch % 32768 << " count " << mismatch / 32768;
 }
 
 TEST(RandomDraw, ScaledDrawBoundaries) {
