@@ -125,7 +125,8 @@ def test(argv):
     files = source_files(source_dir)
     env = {k: v for k, v in os.environ.items()
            if k not in ("SOURCE_DATE_EPOCH", "MAKEFLAGS", "CMAKE_BUILD_PARALLEL_LEVEL")}
-    jobs = max(1, (os.cpu_count() or 2) // 2)
+    # As many compilers at once as the test declares it uses.
+    jobs = int(os.environ.get("KR_REPRO_JOBS", max(1, (os.cpu_count() or 2) // 2)))
     with tempfile.TemporaryDirectory(prefix="kr_repro_") as temp:
         # The second copy is made from the first: one snapshot of the sources.
         one, other = os.path.join(temp, "one"), os.path.join(temp, "second", "copy", "of", "it")
