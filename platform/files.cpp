@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kWriteBufferSize = 512;
 constexpr int32_t kReadBufferSize = processor::kReadBufferSize;
 constexpr int32_t kBlock = processor::kBlock;
-using processor::matches_in_block;
 constexpr char kCtrlZ = 26;
 
 struct Slot {
@@ -96,34 +95,6 @@ bool fill(Slot* slot) {
   return true;
 }
 
-// From the start of a piece at slot->read_pos, takes whole blocks of 64
-// buffered bytes while every line feed in them ends a line of at most
-// `longest` bytes (so one piece, whatever CRs it holds) and no Ctrl-Z
-// stops the text. Counts the pieces into *done, up to `count`; leaves
-// read_pos at the start of a piece.
-void skip_blocks(Slot* slot, int32_t count, int32_t longest, int32_t* done) {
-  int32_t start = slot->read_pos;  // where the line in progress began
-  int32_t block = start;
-  while (slot->read_len - block >= kBlock) {
-    const char* at = slot->read_buffer + block;
-    uint64_t feeds = matches_in_block(at, '\n');
-    if (feeds == 0 || (slot->text && matches_in_block(at, kCtrlZ) != 0) ||
-        block + __builtin_ctzll(feeds) - start >= longest) {
-      break;
-    }
-    const int32_t last = 63 - __builtin_clzll(feeds);
-    for (; feeds != 0; feeds &= feeds - 1) {
-      if (++*done == count) {
-        slot->read_pos = block + __builtin_ctzll(feeds) + 1;
-        return;
-      }
-    }
-    start = block + last + 1;
-    block += kBlock;
-  }
-  slot->read_pos = start;
-}
-
 }  // namespace
 
 OpenStatus open_file(const char* path, OpenMode mode, int* file) {
@@ -196,8 +167,9 @@ bool skip_lines(int file, int32_t count, int limit) {
     // Lines of at most 63 bytes (each line feed within 64 of the last) are
     // taken 64 bytes at a time where the processor compares blocks; byte by
     // byte only around the rest.
-    if (processor::kComparesBlocks && taken == 0 && longest >= kBlock - 1) {
-      skip_blocks(slot, count, longest, &done);
+    if (processor::kSkipsBlocks && taken == 0 && longest >= kBlock - 1) {
+      slot->read_pos = processor::skip_blocks(slot->read_buffer, slot->read_len, slot->read_pos,
+                                              slot->text, count, longest, &done);
       if (done == count) return true;
       if (slot->read_pos >= slot->read_len) continue;
     }

@@ -16,34 +16,118 @@ constexpr int32_t kReadBufferSize = 65536;
 constexpr int32_t kReadBufferSize = 4096;
 #endif
 
-// Whether 64 bytes can be compared with one byte at once. A collection's
-// lines are skipped three times faster so on x86-64 (a drawn record 10,000
-// records into its file); elsewhere byte by byte.
 constexpr int kBlock = 64;
-#if defined(__x86_64__) && defined(__SSE2__)
-constexpr bool kComparesBlocks = true;
+constexpr char kLineFeed = '\n';
+constexpr char kCtrlZ = 26;
 
-// The bits of the bytes of the 64 at `at` that equal `byte`, bit i for
-// byte i: four SSE2 compares (compiler built-ins, no library).
-inline uint64_t matches_in_block(const char* at, char byte) {
-  typedef char Bytes16 __attribute__((vector_size(16)));
-  const Bytes16 wanted = {byte, byte, byte, byte, byte, byte, byte, byte,
-                          byte, byte, byte, byte, byte, byte, byte, byte};
-  uint64_t bits = 0;
+// Where the processor compares 64 bytes with one byte at once, a
+// collection's lines are skipped a block at a time: on x86-64, with SSE2
+// (every such processor) or AVX2 (where it has it, twice as many bytes a
+// compare); elsewhere byte by byte.
+#if defined(__x86_64__) && defined(__SSE2__)
+constexpr bool kSkipsBlocks = true;
+
+typedef char Bytes16 __attribute__((vector_size(16)));
+typedef char Bytes32 __attribute__((vector_size(32)));
+
+// The bits of the 64 bytes at `at` that are line feeds, and those that are
+// Ctrl-Z, bit i for byte i: compiler built-ins, no library.
+struct BlockBits {
+  uint64_t feeds;
+  uint64_t ctrl_z;
+};
+
+inline BlockBits block_bits_sse2(const char* at) {
+  const Bytes16 feed = {kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+                        kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
+                        kLineFeed, kLineFeed, kLineFeed, kLineFeed};
+  const Bytes16 end = {kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ,
+                       kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ};
+  BlockBits bits = {0, 0};
   for (int i = 0; i < 4; ++i) {
     Bytes16 bytes;
     __builtin_memcpy(&bytes, at + 16 * i, sizeof bytes);
-    const uint32_t mask =
-        static_cast<uint32_t>(__builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == wanted)));
-    bits |= static_cast<uint64_t>(mask) << (16 * i);
+    const int shift = 16 * i;
+    bits.feeds |= static_cast<uint64_t>(static_cast<uint32_t>(
+                      __builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == feed))))
+                  << shift;
+    bits.ctrl_z |= static_cast<uint64_t>(static_cast<uint32_t>(
+                       __builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == end))))
+                   << shift;
   }
   return bits;
 }
-#else
-constexpr bool kComparesBlocks = false;
 
-inline uint64_t matches_in_block(const char*, char) {
-  return 0;
+__attribute__((target("avx2"))) inline BlockBits block_bits_avx2(const char* at) {
+  Bytes32 feed, end;
+  for (int i = 0; i < 32; ++i) {
+    feed[i] = kLineFeed;
+    end[i] = kCtrlZ;
+  }
+  BlockBits bits = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    Bytes32 bytes;
+    __builtin_memcpy(&bytes, at + 32 * i, sizeof bytes);
+    const int shift = 32 * i;
+    bits.feeds |= static_cast<uint64_t>(static_cast<uint32_t>(
+                      __builtin_ia32_pmovmskb256(static_cast<Bytes32>(bytes == feed))))
+                  << shift;
+    bits.ctrl_z |= static_cast<uint64_t>(static_cast<uint32_t>(
+                       __builtin_ia32_pmovmskb256(static_cast<Bytes32>(bytes == end))))
+                   << shift;
+  }
+  return bits;
+}
+
+// From `start` (the start of a line) in bytes[0, length), takes whole blocks
+// of 64 bytes while every line feed in them ends a line of at most `longest`
+// bytes (so one piece of a line read, whatever CRs it holds) and, in `text`,
+// no Ctrl-Z stops the text. Counts the lines into *done, up to `count`;
+// returns where the next piece starts.
+template <BlockBits (*bits_of)(const char*)>
+inline int32_t skip_blocks_with(const char* bytes, int32_t length, int32_t start, bool text,
+                                int32_t count, int32_t longest, int32_t* done) {
+  int32_t block = start;
+  while (length - block >= kBlock) {
+    const BlockBits bits = bits_of(bytes + block);
+    uint64_t feeds = bits.feeds;
+    if (feeds == 0 || (text && bits.ctrl_z != 0) ||
+        block + __builtin_ctzll(feeds) - start >= longest) {
+      break;
+    }
+    const int32_t last = 63 - __builtin_clzll(feeds);
+    const int lines = __builtin_popcountll(feeds);
+    if (*done + lines < count) {
+      *done += lines;  // the count is not reached in this block: no bit by bit
+    } else {
+      for (; feeds != 0; feeds &= feeds - 1) {
+        if (++*done == count) return block + __builtin_ctzll(feeds) + 1;
+      }
+    }
+    start = block + last + 1;
+    block += kBlock;
+  }
+  return start;
+}
+
+__attribute__((target("avx2,popcnt"))) inline int32_t skip_blocks_avx2(
+    const char* bytes, int32_t length, int32_t start, bool text, int32_t count, int32_t longest,
+    int32_t* done) {
+  return skip_blocks_with<block_bits_avx2>(bytes, length, start, text, count, longest, done);
+}
+
+inline int32_t skip_blocks(const char* bytes, int32_t length, int32_t start, bool text,
+                           int32_t count, int32_t longest, int32_t* done) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (avx2) return skip_blocks_avx2(bytes, length, start, text, count, longest, done);
+  return skip_blocks_with<block_bits_sse2>(bytes, length, start, text, count, longest, done);
+}
+#else
+constexpr bool kSkipsBlocks = false;
+
+inline int32_t skip_blocks(const char*, int32_t, int32_t start, bool, int32_t, int32_t,
+                           int32_t*) {
+  return start;
 }
 #endif
 
