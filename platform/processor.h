@@ -25,6 +25,14 @@ constexpr char kCtrlZ = 26;
 // (every such processor) or AVX2 (where it has it, twice as many bytes a
 // compare); elsewhere byte by byte.
 #if defined(__x86_64__) && defined(__SSE2__)
+}  // namespace processor
+}  // namespace platform
+
+#include <cpuid.h>
+
+namespace platform {
+namespace processor {
+
 constexpr bool kSkipsBlocks = true;
 
 typedef char Bytes16 __attribute__((vector_size(16)));
@@ -116,10 +124,31 @@ __attribute__((target("avx2,popcnt"))) inline int32_t skip_blocks_avx2(
   return skip_blocks_with<block_bits_avx2>(bytes, length, start, text, count, longest, done);
 }
 
+// Whether the processor and the system give AVX2 and POPCNT. Asked only
+// when needed, with the instructions themselves: the compiler's own check
+// asks every question at every start, and a question costs a virtual
+// machine microseconds.
+inline bool has_avx2() {
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_POPCNT) == 0) {
+    return false;
+  }
+  unsigned low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;  // the system saves the YMM registers
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+
+// Skips of this many lines or more (a record some 200 records into its
+// file) are worth asking the processor for AVX2.
+constexpr int32_t kLongSkip = 4096;
+
 inline int32_t skip_blocks(const char* bytes, int32_t length, int32_t start, bool text,
                            int32_t count, int32_t longest, int32_t* done) {
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  if (avx2) return skip_blocks_avx2(bytes, length, start, text, count, longest, done);
+  if (count - *done >= kLongSkip) {
+    static const bool avx2 = has_avx2();
+    if (avx2) return skip_blocks_avx2(bytes, length, start, text, count, longest, done);
+  }
   return skip_blocks_with<block_bits_sse2>(bytes, length, start, text, count, longest, done);
 }
 #else

@@ -50,7 +50,7 @@ __attribute__((target("avx2,popcnt"))) int32_t by_avx2(const std::string& bytes,
 
 TEST(BlockSkip, BothScannersCountAsTheBytesDo) {
   std::mt19937 random(20261220);
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  const bool avx2 = platform::processor::has_avx2();
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     const int size = 64 + static_cast<int>(random() % 4000);
