@@ -66,7 +66,7 @@ inline BlockBits block_bits_sse2(const char* at) {
   return bits;
 }
 
-__attribute__((target("avx2"))) inline BlockBits block_bits_avx2(const char* at) {
+__attribute__((target("avx2"), always_inline)) inline BlockBits block_bits_avx2(const char* at) {
   Bytes32 feed, end;
   for (int i = 0; i < 32; ++i) {
     feed[i] = kLineFeed;
@@ -91,38 +91,43 @@ __attribute__((target("avx2"))) inline BlockBits block_bits_avx2(const char* at)
 // of 64 bytes while every line feed in them ends a line of at most `longest`
 // bytes (so one piece of a line read, whatever CRs it holds) and, in `text`,
 // no Ctrl-Z stops the text. Counts the lines into *done, up to `count`;
-// returns where the next piece starts.
-template <BlockBits (*bits_of)(const char*)>
-inline int32_t skip_blocks_with(const char* bytes, int32_t length, int32_t start, bool text,
-                                int32_t count, int32_t longest, int32_t* done) {
-  int32_t block = start;
-  while (length - block >= kBlock) {
-    const BlockBits bits = bits_of(bytes + block);
-    uint64_t feeds = bits.feeds;
-    if (feeds == 0 || (text && bits.ctrl_z != 0) ||
-        block + __builtin_ctzll(feeds) - start >= longest) {
-      break;
-    }
-    const int32_t last = 63 - __builtin_clzll(feeds);
-    const int lines = __builtin_popcountll(feeds);
-    if (*done + lines < count) {
-      *done += lines;  // the count is not reached in this block: no bit by bit
-    } else {
-      for (; feeds != 0; feeds &= feeds - 1) {
-        if (++*done == count) return block + __builtin_ctzll(feeds) + 1;
-      }
-    }
-    start = block + last + 1;
-    block += kBlock;
-  }
+// returns where the next piece starts. Written once for both scanners: a
+// function for each instruction set must hold the loop itself, or the
+// compiler cannot inline the scanner into it.
+#define KR_SKIP_BLOCKS_BODY(bits_of)                                            \
+  int32_t block = start;                                                        \
+  while (length - block >= kBlock) {                                            \
+    const BlockBits bits = bits_of(bytes + block);                              \
+    uint64_t feeds = bits.feeds;                                                \
+    if (feeds == 0 || (text && bits.ctrl_z != 0) ||                             \
+        block + __builtin_ctzll(feeds) - start >= longest) {                    \
+      break;                                                                    \
+    }                                                                           \
+    const int32_t last = 63 - __builtin_clzll(feeds);                           \
+    const int lines = __builtin_popcountll(feeds);                              \
+    if (*done + lines < count) {                                                \
+      *done += lines; /* the count is not reached in this block */              \
+    } else {                                                                    \
+      for (; feeds != 0; feeds &= feeds - 1) {                                  \
+        if (++*done == count) return block + __builtin_ctzll(feeds) + 1;        \
+      }                                                                         \
+    }                                                                           \
+    start = block + last + 1;                                                   \
+    block += kBlock;                                                            \
+  }                                                                             \
   return start;
+
+inline int32_t skip_blocks_sse2(const char* bytes, int32_t length, int32_t start, bool text,
+                                int32_t count, int32_t longest, int32_t* done) {
+  KR_SKIP_BLOCKS_BODY(block_bits_sse2)
 }
 
 __attribute__((target("avx2,popcnt"))) inline int32_t skip_blocks_avx2(
     const char* bytes, int32_t length, int32_t start, bool text, int32_t count, int32_t longest,
     int32_t* done) {
-  return skip_blocks_with<block_bits_avx2>(bytes, length, start, text, count, longest, done);
+  KR_SKIP_BLOCKS_BODY(block_bits_avx2)
 }
+#undef KR_SKIP_BLOCKS_BODY
 
 // Whether the processor and the system give AVX2 and POPCNT. Asked only
 // when needed, with the instructions themselves: the compiler's own check
@@ -149,7 +154,7 @@ inline int32_t skip_blocks(const char* bytes, int32_t length, int32_t start, boo
     static const bool avx2 = has_avx2();
     if (avx2) return skip_blocks_avx2(bytes, length, start, text, count, longest, done);
   }
-  return skip_blocks_with<block_bits_sse2>(bytes, length, start, text, count, longest, done);
+  return skip_blocks_sse2(bytes, length, start, text, count, longest, done);
 }
 #else
 constexpr bool kSkipsBlocks = false;

@@ -11,7 +11,6 @@
 namespace {
 
 #if defined(__x86_64__) && defined(__SSE2__)
-using platform::processor::BlockBits;
 
 // The reference: from `start`, whole 64-byte blocks while each holds a line
 // feed, the first within `longest` bytes of the line's start and (in text)
@@ -64,8 +63,8 @@ TEST(BlockSkip, BothScannersCountAsTheBytesDo) {
     int32_t want_done = 0;
     const int32_t want = by_bytes(bytes, 0, text, count, 63, &want_done);
     int32_t sse2_done = 0;
-    EXPECT_EQ(platform::processor::skip_blocks_with<platform::processor::block_bits_sse2>(
-                  bytes.data(), static_cast<int32_t>(bytes.size()), 0, text, count, 63, &sse2_done),
+    EXPECT_EQ(platform::processor::skip_blocks_sse2(bytes.data(), static_cast<int32_t>(bytes.size()),
+                                                    0, text, count, 63, &sse2_done),
               want)
         << round;
     EXPECT_EQ(sse2_done, want_done) << round;
