@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -35,30 +34,35 @@ int32_t extended_draw(int32_t raw, int32_t count) {
   return static_cast<int32_t>(quotient * static_cast<long double>(count));
 }
 
+// The first count * 32768 + raw, over the counts part, part + step, ...,
+// where the two draws differ; -1 when they never do.
+int64_t first_mismatch(int32_t part, int32_t step) {
+  constexpr int32_t kMostCount = 11298;  // the most the modes meet in 16-bit counts
+  for (int32_t count = part; count <= kMostCount; count += step) {
+    for (int32_t raw = 0; raw <= 32767; ++raw) {
+      if (scale_draw(raw, count) != extended_draw(raw, count)) return int64_t{count} * 32768 + raw;
+    }
+  }
+  return -1;
+}
+
 TEST(RandomDraw, ScaledDrawMatchesExtendedEvaluationForEveryRawValueAndCount) {
   static_assert(sizeof(long double) >= 10, "needs extended reals");
-  // Every count the modes can meet within 16-bit record and line counts,
-  // shared out over the threads the test is given (KR_TEST_THREADS).
-  constexpr int32_t kMostCount = 11298;
+  // Every count, shared out over the threads the test is given
+  // (KR_TEST_THREADS).
   const char* given = std::getenv("KR_TEST_THREADS");
-  const int threads = given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : 1;
-  std::atomic<int64_t> first_mismatch{-1};
-  auto check_counts = [&](int part) {
-    for (int32_t count = part; count <= kMostCount; count += threads) {
-      for (int32_t raw = 0; raw <= 32767; ++raw) {
-        if (scale_draw(raw, count) != extended_draw(raw, count)) {
-          int64_t none = -1;
-          first_mismatch.compare_exchange_strong(none, int64_t{count} * 32768 + raw);
-          return;
-        }
-      }
-    }
-  };
+  const int32_t threads = given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : 1;
+  std::vector<int64_t> found(static_cast<size_t>(threads), -1);
   std::vector<std::thread> workers;
-  for (int part = 0; part < threads; ++part) workers.emplace_back(check_counts, part);
+  for (int32_t part = 0; part < threads; ++part) {
+    workers.emplace_back([part, threads, &found] {
+      found[static_cast<size_t>(part)] = first_mismatch(part, threads);
+    });
+  }
   for (std::thread& worker : workers) worker.join();
-  const int64_t mismatch = first_mismatch.load();
-  EXPECT_EQ(mismatch, -1) << "raw " << mismatch % 32768 << " count " << mismatch / 32768;
+  for (const int64_t mismatch : found) {
+    EXPECT_EQ(mismatch, -1) << "raw " << mismatch % 32768 << " count " << mismatch / 32768;
+  }
 }
 
 TEST(RandomDraw, ScaledDrawBoundaries) {

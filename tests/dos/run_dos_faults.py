@@ -39,6 +39,7 @@ DOSBox in one session.
 """
 
 import argparse
+from concurrent.futures import ThreadPoolExecutor
 import dataclasses
 import os
 import re
@@ -297,20 +298,26 @@ RUNS_PER_DOSX_SESSION = 100  # a run takes DOSBox-X about 0.05 s; a session star
 
 def run_session(cases: List[Case], tools: str, exe: str, work: str, title: str,
                 machine: Optional[str]) -> List[Result]:
-    """Every case, in one DOSBox session, or in DOSBox-X sessions side by
-    side when `machine` names one of its machines."""
+    """Every case, in DOSBox sessions side by side (KR_DOS_JOBS of them), or
+    in DOSBox-X sessions when `machine` names one of its machines."""
     started = time.monotonic()
     if machine is None:
-        results = run_group(cases, tools, exe, work, None)
-        sessions = "one DOSBox session"
+        jobs = max(1, int(os.environ.get("KR_DOS_JOBS", "1")))
+        groups = dosx_session.in_groups(cases, jobs)
+        with ThreadPoolExecutor(max_workers=jobs) as pool:
+            parts = list(pool.map(
+                lambda numbered: run_group(numbered[1], tools, exe,
+                                           os.path.join(work, f"g{numbered[0]}"), None),
+                enumerate(groups)))
+        sessions = f"{len(groups)} DOSBox sessions"
     else:
         groups = dosx_session.in_groups(cases, -(-len(cases) // RUNS_PER_DOSX_SESSION))
         parts = dosx_session.run_parallel(
             lambda numbered: run_group(numbered[1], tools, exe,
                                        os.path.join(work, f"g{numbered[0]}"), machine),
             list(enumerate(groups)))
-        results = [result for part in parts for result in part]
         sessions = f"{len(groups)} DOSBox-X {machine} sessions"
+    results = [result for part in parts for result in part]
     print(f"{title}: {len(cases)} runs in {sessions}, "
           f"{time.monotonic() - started:.1f} s", flush=True)
     return results
