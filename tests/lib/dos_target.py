@@ -9,6 +9,7 @@ exit status.  Standard output comes back with each CR LF turned into LF; a
 bare LF or a lone CR fails the case (reported through `stderr`).
 """
 
+from concurrent.futures import ThreadPoolExecutor
 import os
 import re
 import shutil
@@ -75,6 +76,16 @@ class DosTarget:
         for _, directory in cases:
             if os.path.dirname(directory) != root or not NAME_83.match(os.path.basename(directory)):
                 raise ValueError(f"scenario directories must be 8.3 names in one parent: {directory}")
+        # The cases go in DOSBox sessions side by side (KR_DOS_JOBS of them),
+        # each on its own scenario directories.
+        jobs = max(1, int(os.environ.get("KR_DOS_JOBS", "1")))
+        size = -(-len(cases) // jobs)
+        groups = [cases[at:at + size] for at in range(0, len(cases), size)]
+        with ThreadPoolExecutor(max_workers=len(groups)) as pool:
+            parts = list(pool.map(lambda group: self.run_session(root, group), groups))
+        return [result for part in parts for result in part]
+
+    def run_session(self, root: str, cases) -> List[Tuple[bytes, int]]:
         with tempfile.TemporaryDirectory(prefix="kr_dos_") as work:
             for tool in TOOLS:
                 shutil.copy(os.path.join(self.tools, tool), work)
