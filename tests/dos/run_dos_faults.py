@@ -53,6 +53,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults"))
 
 import dos_target  # noqa: E402
+from dos_target import read  # noqa: E402
 import dosbox_session  # noqa: E402
 import dosx_session  # noqa: E402
 import console_texts  # noqa: E402
@@ -259,14 +260,6 @@ def batch(cases: List[Case]) -> List[str]:
                       f"D:\\KR_TINTS.EXE{tail} >D:\\O\\{again}.OUT",
                       *dosbox_session.record_status(again, f"D:\\O\\{again}.ST")]
     return lines
-
-
-def read(path: str) -> Optional[bytes]:
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
 
 
 def tree(directory: str) -> Dict[str, bytes]:
