@@ -57,7 +57,7 @@ from dos_target import read  # noqa: E402
 import dosbox_session  # noqa: E402
 import dosx_session  # noqa: E402
 import console_texts  # noqa: E402
-from fault_scenarios import SCENARIOS, Scenario, compare_files  # noqa: E402,F401
+from fault_scenarios import SCENARIOS, Scenario, compare_files, report  # noqa: E402,F401
 
 NOW = "2026-03-14 14:05:07"
 TOOLS = ("FAKECLK.COM", "FAILCALL.COM", "SETCLK.EXE", "SETFAIL.EXE", "SVCTEST.EXE")
@@ -508,14 +508,10 @@ def run_table(exe: str, tools: str, work: str, machine: Optional[str]) -> int:
     for case, result in zip(cases, results):
         problems, what = judge(case, by_scenario[id(case.scenario)], result)
         label = f"{case.scenario.name}: {case.action} at {case.call.describe()}"
-        if problems:
+        if report(label, problems, f" -> {what}"):
             failures += 1
-            print(f"FAIL {label}")
-            for problem in problems:
-                print(f"       {problem}")
         else:
             counts[case.action] = counts.get(case.action, 0) + 1
-            print(f"ok   {label} -> {what}")
     passed = sum(counts.values())
     if machine is not None:
         print(dosx_session.COUNTER.line(machine))

@@ -98,3 +98,15 @@ def compare_files(expected: Dict[str, bytes], found: Dict[str, bytes]) -> List[s
         elif found[path] != expected[path]:
             problems.append(f"{path} changed: {len(expected[path])} -> {len(found[path])} bytes")
     return problems
+
+
+def report(what: str, problems: List[str], outcome: str) -> bool:
+    """Prints one case of a table: FAIL and each problem, or ok and what
+    came of it. True when it failed."""
+    if problems:
+        print(f"FAIL {what}")
+        for problem in problems:
+            print(f"       {problem}")
+        return True
+    print(f"ok   {what}{outcome}")
+    return False

@@ -63,7 +63,7 @@ from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fault_scenarios import (DIVINE, FILED, KR_DATA, OLD_COLOR, OLDSTYLE,  # noqa: E402,F401
+from fault_scenarios import (report, DIVINE, FILED, KR_DATA, OLD_COLOR, OLDSTYLE,  # noqa: E402,F401
                              POSIX_SCENARIOS, SCENARIOS, SUMMER, Scenario, compare_files, pending)
 
 NOW = "2026-03-14 14:05:07"  # faketime's absolute form: the clock stands still
@@ -435,8 +435,8 @@ def check_case(symbols: Symbols, scenario: Scenario, reference: Run, run: Run, c
         # The record was filed and reported before the rename was refused.
         files = dict(scenario.files)
         files[f"COLOR/{scenario.writes}"] = reference.files[f"COLOR/{scenario.collection}"]
-        report = reference.stdout[:reference.stdout.index(RENAME_REPORT)]
-        if run.stdout != report + text:
+        filed = reference.stdout[:reference.stdout.index(RENAME_REPORT)]
+        if run.stdout != filed + text:
             problems.append(f"stdout {run.stdout!r}, expected the filing report and {text!r}")
     else:
         files = scenario.files
@@ -507,15 +507,15 @@ def main() -> int:
             failures += 1
             continue
         cases += 1
-        report = check_size_limit(runner, scenario, reference)
-        if len(report) > 1:
+        limit_report = check_size_limit(runner, scenario, reference)
+        if len(limit_report) > 1:
             failures += 1
-            print(f"FAIL {scenario.name}: RLIMIT_FSIZE ({report[0]})")
-            for problem in report[1:]:
+            print(f"FAIL {scenario.name}: RLIMIT_FSIZE ({limit_report[0]})")
+            for problem in limit_report[1:]:
                 print(f"       {problem}")
         else:
             failed = "not replaced" if scenario.args[0] == "mend" else "error 11"
-            print(f"ok   {scenario.name}: RLIMIT_FSIZE ({report[0]}) -> {failed}, files as before")
+            print(f"ok   {scenario.name}: RLIMIT_FSIZE ({limit_report[0]}) -> {failed}, files as before")
         bases = [[]]
         if any(call.name == "renameat2" for call in reference.calls):
             bases.append(["renameat2:1+:ENOSYS"])
@@ -552,17 +552,10 @@ def main() -> int:
                 cases += 1
                 problems = check_case(symbols, scenario, reference, run, call, fault, harmless,
                                       step)
-                what = f"{label}: {fault} ({call.detail})"
-                if problems:
-                    failures += 1
-                    print(f"FAIL {what}")
-                    for problem in problems:
-                        print(f"       {problem}")
-                else:
-                    shown = run.stderr or run.stdout
-                    outcome = "no effect" if harmless else \
-                        shown.splitlines()[-1].decode("cp932")
-                    print(f"ok   {what} -> {outcome}")
+                shown = run.stderr or run.stdout
+                outcome = "no effect" if harmless or not shown else \
+                    shown.splitlines()[-1].decode("cp932")
+                failures += report(f"{label}: {fault} ({call.detail})", problems, f" -> {outcome}")
     print(f"fault injection: {cases - failures} passed, {failures} failed")
     return 1 if failures else 0
 

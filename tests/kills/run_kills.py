@@ -149,13 +149,7 @@ def main() -> int:
             points += 1
             state, problems = check_kill(runner, scenario, outcomes, call, base)
             what = f"{scenario.name}: killed at {call.name}:{call.occurrence} ({call.detail})"
-            if problems:
-                failures += 1
-                print(f"FAIL {what}")
-                for problem in problems:
-                    print(f"       {problem}")
-            else:
-                print(f"ok   {what} -> {state}; the next run succeeds")
+            failures += faults.report(what, problems, f" -> {state}; the next run succeeds")
     print(f"kill points: {points}; {points - failures} passed, {failures} failed"
           + (f"; {broken} runs without a kill failed" if broken else ""))
     return 1 if failures or broken or not points else 0

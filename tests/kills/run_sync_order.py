@@ -216,15 +216,10 @@ def main() -> int:
             # Only an append to an existing pending file renames nothing.
             if trace.renames == 0 and (not scenario.appends or scenario.collection is not None):
                 problems.append("no rename was seen in the trace")
-            what = f"{scenario.name}{label}"
-            if problems:
-                failures += 1
-                print(f"FAIL {what}")
-                for problem in problems:
-                    print(f"       {problem}")
-            else:
-                print(f"ok   {what}: {trace.checked} written files synced before their close, "
-                      f"{trace.renames} renames between that sync and a directory sync")
+            failures += faults.report(
+                f"{scenario.name}{label}", problems,
+                f": {trace.checked} written files synced before their close, "
+                f"{trace.renames} renames between that sync and a directory sync")
     print(f"sync order: {cases - failures} passed, {failures} failed")
     return 1 if failures else 0
 
