@@ -158,8 +158,7 @@ ColorFileWrite write_color_file(const char* directory, const char* color_file_pa
     return ColorFileWrite::kNoTempFile;
   }
   for (const auto& line : lines.line) platform::write_text(file, line);
-  if (platform::install_file(file, temp_path, color_file_path, true) != platform::kInstalled) {
-    platform::remove_file(temp_path);
+  if (install_temp_file(file, temp_path, color_file_path, true) != platform::kInstalled) {
     return ColorFileWrite::kNotWritten;
   }
   return ColorFileWrite::kWritten;

@@ -20,3 +20,11 @@ platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* direc
   }
   return status;
 }
+
+platform::InstallStatus install_temp_file(int file, const char* temp_path, const char* path,
+                                          bool replace) {
+  const platform::InstallStatus installed =
+      platform::install_file(file, temp_path, path, replace);
+  if (installed != platform::kInstalled) platform::remove_file(temp_path);
+  return installed;
+}

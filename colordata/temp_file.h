@@ -18,3 +18,9 @@ void clear_debris(const char* directory);
 // says why no file could be made there.
 platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* directory,
                                       const char* model, int* file);
+
+// Puts the temporary file `temp_path`, open as `file`, at `path` (with
+// `replace`, in place of what is there) and closes it; unless that worked,
+// the temporary file is removed.
+platform::InstallStatus install_temp_file(int file, const char* temp_path, const char* path,
+                                          bool replace);

@@ -43,3 +43,7 @@ struct ProgramState {
 };
 
 extern ProgramState state;
+
+// The path of the file (or pattern) `name` in the color directory; false
+// when it would not fit.
+bool path_in_color_directory(char (&path)[kPathSize], const char* name);

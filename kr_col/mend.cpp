@@ -57,11 +57,7 @@ bool replace_file(const char* directory, const std::string& name, const std::str
     if (c != '\r') text.push_back(c);
   }
   platform::write_text(file, text.c_str());
-  if (platform::install_file(file, temp_path, name.c_str(), true) != platform::kInstalled) {
-    platform::remove_file(temp_path);
-    return false;
-  }
-  return true;
+  return install_temp_file(file, temp_path, name.c_str(), true) == platform::kInstalled;
 }
 
 enum class Outcome { kClean, kMended, kLeft, kFailed };

@@ -19,12 +19,6 @@ namespace {
 constexpr int kRecordsPerCollection = 8;
 constexpr int kNamesPerDay = 10;  // digits 0..9
 
-// The path of the file `name` in the color directory.
-void path_of(char (&path)[kPathSize], const char* name) {
-  copy_text(path, state.directory);
-  append_text(path, name);
-}
-
 // A new pending file's name: "GD", month, day, "_" and the number of files
 // of that prefix made before (ending the program when ten exist), ".DAT".
 void name_new_pending_file() {
@@ -35,7 +29,7 @@ void name_new_pending_file() {
   append_two_digits(state.source_name, kSourceNameSize, now.day);
   append_text(state.source_name, "_");
   char pattern[kPathSize];
-  path_of(pattern, state.source_name);
+  path_in_color_directory(pattern, state.source_name);
   append_text(pattern, "*.*");
   int taken = 0;
   platform::FindRecord found;
@@ -55,7 +49,7 @@ void name_new_pending_file() {
 // order, or a new name. True when it exists.
 bool choose_pending_file() {
   char pattern[kPathSize];
-  path_of(pattern, kPendingPattern);
+  path_in_color_directory(pattern, kPendingPattern);
   platform::FindRecord found;
   const bool existing = xfind_first(pattern, &found);
   if (existing) {
@@ -132,9 +126,8 @@ int32_t create_pending(const char* path, const ColorFileLines& lines, bool repla
     fail(kCannotOpenCollection);
   }
   write_record(file, lines, true);
-  const platform::InstallStatus installed = platform::install_file(file, temp_path, path, replace);
+  const platform::InstallStatus installed = install_temp_file(file, temp_path, path, replace);
   if (installed != platform::kInstalled) {
-    platform::remove_file(temp_path);
     if (installed == platform::kTaken) fail(kCannotOpenCollection);
     fail_to_write_pending();
   }
@@ -148,7 +141,7 @@ void rename_to_collection(const char* path) {
   // The name ends in ".DAT": the extension becomes COL.
   copy_text(state.new_name + text_length(state.new_name) - 3, 4, kCollectionExtension);
   char new_path[kPathSize];
-  path_of(new_path, state.new_name);
+  path_in_color_directory(new_path, state.new_name);
   if (!platform::rename_file(path, new_path)) fail(kRenameFailed);
   print_format(texts::kRenameReport, state.source_name, state.new_name);
 }
@@ -166,14 +159,14 @@ void run_filing_mode() {
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
 
   char path[kPathSize];
-  path_of(path, state.source_name);
+  path_in_color_directory(path, state.source_name);
   const Pending pending = existing ? xinspect_pending_file(path) : Pending::kUnstarted;
   if (pending == Pending::kFull) {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
     rename_to_collection(path);
     name_new_pending_file();
-    path_of(path, state.source_name);
+    path_in_color_directory(path, state.source_name);
     existing = false;
   }
   const int32_t count =

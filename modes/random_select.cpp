@@ -37,8 +37,7 @@ void draw_collection_file(const char* pattern, platform::FindRecord* found) {
 void copy_collection_record(const char* name, int32_t size, int32_t index) {
   copy_text(state.source_name, name);
   char path[kPathSize];
-  copy_text(path, state.directory);
-  append_text(path, name);
+  path_in_color_directory(path, name);
   int collection = -1;
   if (platform::open_file(path, platform::kReadText, &collection) != platform::kOpened) {
     fail(kCannotOpenCollection);
@@ -64,8 +63,7 @@ void copy_collection_record(const char* name, int32_t size, int32_t index) {
 
 void run_random_select_mode() {
   char pattern[kPathSize];
-  copy_text(pattern, state.directory);
-  append_text(pattern, kCollectionPattern);
+  path_in_color_directory(pattern, kCollectionPattern);
   platform::FindRecord found;
   draw_collection_file(pattern, &found);
   copy_collection_record(found.name, found.size, kDrawRecord);
