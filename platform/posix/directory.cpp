@@ -40,13 +40,16 @@ constexpr int kNameBytes = 12;        // an 8.3 name without its terminator
 constexpr int kTemporaries = 128;     // temporary names a read keeps track of
 constexpr size_t kMostReserved = size_t{1} << 20;
 
-// An entry a search may list: 16 bytes, so a listing of 50,000 files takes
-// 800 KB.
+// An entry a search may list: 32 bytes, so a listing of 50,000 files takes
+// 1.6 MB. Its name uppercased is its sort key, made once as two numbers
+// whose order is that of the bytes: sorting compares numbers, not letters.
 struct Entry {
-  char name[kNameBytes];  // as stored, padded with NULs
+  uint64_t key_high;      // uppercased bytes 0-7, the first the most significant
+  uint32_t key_low;       // uppercased bytes 8-11
   int32_t size;           // bytes, kSizeUnknown or kNotListed
+  char name[kNameBytes];  // as stored, padded with NULs
 };
-static_assert(sizeof(Entry) == 16, "entries stay small");
+static_assert(sizeof(Entry) == 32, "entries stay small");
 
 // The one read of a directory, and the one search over it.
 struct Listing {
@@ -85,20 +88,23 @@ void terminated(const Entry& entry, char (&name)[kNameBytes + 1]) {
 
 // Order of the uppercased names; names equal but for case by their bytes.
 // Padded with NULs, a shorter name comes first, as its end would.
-bool listed_before(const Entry& a, const Entry& b) {
-  for (int i = 0; i < kNameBytes; ++i) {
-    const unsigned char x = static_cast<unsigned char>(platform::ascii_upper(a.name[i]));
-    const unsigned char y = static_cast<unsigned char>(platform::ascii_upper(b.name[i]));
-    if (x != y) return x < y;
+// (A type, not a function: the sort inlines it.)
+struct ListedBefore {
+  bool operator()(const Entry& a, const Entry& b) const {
+    if (a.key_high != b.key_high) return a.key_high < b.key_high;
+    if (a.key_low != b.key_low) return a.key_low < b.key_low;
+    return memcmp(a.name, b.name, kNameBytes) < 0;
   }
-  return memcmp(a.name, b.name, kNameBytes) < 0;
-}
+};
+
+uint8_t upper_byte(char c) { return static_cast<uint8_t>(platform::ascii_upper(c)); }
 
 Entry held(const char* name, int32_t size) {
-  Entry entry;
-  memset(entry.name, 0, sizeof entry.name);
+  Entry entry = {};
   memcpy(entry.name, name, strnlen(name, kNameBytes));
   entry.size = size;
+  for (int i = 0; i < 8; ++i) entry.key_high = entry.key_high << 8 | upper_byte(entry.name[i]);
+  for (int i = 8; i < kNameBytes; ++i) entry.key_low = entry.key_low << 8 | upper_byte(entry.name[i]);
   return entry;
 }
 
@@ -137,7 +143,7 @@ int32_t listed_size(const char* name) {
 // Puts entries[0, matches) in order and makes them the listing's search.
 void order(const posix::Fields& pattern, size_t matches) {
   std::vector<Entry>& entries = listing.entries;
-  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(matches), listed_before);
+  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(matches), ListedBefore());
   listing.searched = true;
   listing.pattern = pattern;
   listing.matches = matches;
