@@ -26,11 +26,14 @@ struct Slot {
   int32_t read_pos;
   int32_t read_len;
   int32_t write_len;
-  char read_buffer[kReadBufferSize];
+  char* read_buffer;  // the slot's own of read_buffers
   char write_buffer[kWriteBufferSize];
 };
 
+// The read buffers lie apart from the table, so that looking through the
+// table touches one page of memory, not one per slot.
 Slot slots[kMaxOpenFiles];
+char read_buffers[kMaxOpenFiles][kReadBufferSize];
 
 Slot* slot_of(int file) {
   if (file < 0 || file >= kMaxOpenFiles || !slots[file].open) return nullptr;
@@ -64,6 +67,7 @@ OpenStatus take_slot(int number, int handle, OpenStatus status, bool writing, bo
   slot->read_pos = 0;
   slot->read_len = 0;
   slot->write_len = 0;
+  slot->read_buffer = read_buffers[number];
   *file = number;
   return kOpened;
 }
