@@ -29,7 +29,11 @@ Figures are medians over --pairs pairs. A first row times start-up alone
 writing the same message). /GS has two floors, the hundred look-ups for debris and one read of
 the directory instead; the cheaper counts. /RS of files-N also runs the
 floor without the stats that leave out files of 2 GiB or more ("unsized",
-not a floor: it cannot keep that rule), to show what the rule costs.
+not a floor: it cannot keep that rule), to show what the rule costs; /RS of
+records-R also runs the floor with a plain count of the line feeds in the
+bytes it reads ("counted", not a floor: the least work of finding the drawn
+record, which the floor leaves out), to show how much of the program's time
+over the floor that count is.
 
 Usage: python3 bench/bench.py --exe build/kr_tints [--pairs 21] [--work /dev/shm/krbench]
 """
@@ -237,6 +241,15 @@ def build_tools(work: str) -> str:
     return launcher
 
 
+def has_avx2() -> bool:
+    """Whether this machine's processor has AVX2 (the counted side uses it)."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            return any(line.startswith("flags") and " avx2" in line for line in f)
+    except OSError:
+        return False
+
+
 def build_floor(work: str, directory: Directory, files: List[Tuple[str, bytes]]) -> str:
     """The floor of `directory`, its plans compiled in; dynamically linked,
     as kr_tints is, so that the same preloaded clock reaches it."""
@@ -249,8 +262,8 @@ def build_floor(work: str, directory: Directory, files: List[Tuple[str, bytes]])
     listed = os.listdir(directory.color)
     write_plans(plan, directory.now, files, listed, PENDING_NAME, directory.pending,
                 directory.new_pending)
-    subprocess.run(["gcc", "-O2", f'-DFLOOR_PLAN="{plan}"', "-o", floor,
-                    os.path.join(HERE, "floor.c")], check=True)
+    subprocess.run(["gcc", "-O2", f'-DFLOOR_PLAN="{plan}"'] + (["-DFLOOR_AVX2"] if has_avx2() else [])
+                   + ["-o", floor, os.path.join(HERE, "floor.c")], check=True)
     return floor
 
 
@@ -303,6 +316,8 @@ def main() -> int:
                 sides["floor_read"] = [floor, "GS-read"]
             if mode == "/RS" and directory.big_records is None:
                 sides["unsized"] = [floor, "RS-unsized"]
+            if mode == "/RS" and directory.big_records is not None:
+                sides["counted"] = [floor, "RS-counted"]
             check_same(launcher, sides, directory, mode)
             r = run_pairs(launcher, sides, directory, mode, options.pairs, devnull)
             rows.append((directory, mode, r))
@@ -325,6 +340,12 @@ def main() -> int:
                     for side in ("program", "best")}
             print(f"  {mode} cost per file, {a:,} to {b:,} files: program {cost['program']:.3f} us, "
                   f"floor {cost['best']:.3f} us")
+    for d, m, r in rows:
+        if "counted_ms" in r:
+            print(f"  /RS on {os.path.basename(d.root)} against the floor with a plain count of the "
+                  f"line feeds it reads (not a floor): {r['program_ms'] / r['counted_ms']:.2f}, "
+                  f"the count {r['counted_ms'] - r['best_ms']:.2f} ms of the program's "
+                  f"{r['program_ms'] - r['best_ms']:.2f} ms over the floor")
     extra = max((r["program_kib"] - r["best_kib"], os.path.basename(d.root), m) for d, m, r in rows)
     print(f"  peak memory: at most {extra[0]:+.0f} KiB against the floor ({extra[2]}, {extra[1]})")
     unsized = [(d, r) for d, m, r in rows if "unsized_ms" in r]

@@ -88,7 +88,8 @@ def sized(label_and_shape: Tuple[str, int, int]) -> str:
 
 def write_plans(path: str, now: str, files: Sequence[Tuple[str, bytes]], listed: Sequence[str],
                 pending_name: str, pending: bytes, new_pending: str) -> None:
-    """The plans RS, RS-unsized, GS, GS-read, FS, FS-new and start-up for a
+    """The plans RS, RS-unsized, RS-counted (not a floor: RS with a count
+    of the line feeds it reads), GS, GS-read, FS, FS-new and start-up for a
     directory of these collection files (any order) whose entries it lists
     in the order `listed` (the order the stats are made in), with the
     pending file `pending_name` of bytes `pending` for FS, `new_pending`
@@ -117,6 +118,8 @@ def write_plans(path: str, now: str, files: Sequence[Tuple[str, bytes]], listed:
     start = ["ignore_file_size_signal()", f"open_directory({d})"]
     plans.plan("RS", start + ["read_directory()", f"stat_each({sized(col_names)})"] + rs_tail)
     plans.plan("RS-unsized", start + ["read_directory()"] + rs_tail)
+    plans.plan("RS-counted", start + ["read_directory()", f"stat_each({sized(col_names)})",
+                                      f'read_through_counting("{name}", {through})'] + rs_tail[1:])
 
     # Divine will: debris looked for by name, or in one read.
     temps = plans.names("temp_names", TEMP_NAMES)
