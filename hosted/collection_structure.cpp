@@ -468,20 +468,15 @@ const LayoutWidths& widths_of(Layout layout) {
   return layout == Layout::kCurrent ? current : headerless;
 }
 
+// Indexed by ProblemKind.
+constexpr const char* kKindNames[] = {"never drawn", "not in the file", "read shifted",
+                                      "incomplete", "unreadable"};
+static_assert(sizeof kKindNames / sizeof *kKindNames ==
+                  static_cast<size_t>(ProblemKind::kUnreadable) + 1,
+              "a name for every kind");
+
 const char* kind_name(ProblemKind kind) {
-  switch (kind) {
-    case ProblemKind::kNeverDrawn:
-      return "never drawn";
-    case ProblemKind::kNotInFile:
-      return "not in the file";
-    case ProblemKind::kReadShifted:
-      return "read shifted";
-    case ProblemKind::kIncomplete:
-      return "incomplete";
-    case ProblemKind::kUnreadable:
-      return "unreadable";
-  }
-  return "";
+  return kKindNames[static_cast<size_t>(kind)];
 }
 
 size_t Structure::line_of(int32_t record, int line) const {

@@ -45,45 +45,33 @@ struct BlockBits {
   uint64_t ctrl_z;
 };
 
+// Adds the masks of one compare (bit i for byte i) of the bytes from
+// `shift` on to `bits`.
+inline void add_masks(BlockBits* bits, int feeds, int ctrl_z, int shift) {
+  bits->feeds |= static_cast<uint64_t>(static_cast<uint32_t>(feeds)) << shift;
+  bits->ctrl_z |= static_cast<uint64_t>(static_cast<uint32_t>(ctrl_z)) << shift;
+}
+
 inline BlockBits block_bits_sse2(const char* at) {
-  const Bytes16 feed = {kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
-                        kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed, kLineFeed,
-                        kLineFeed, kLineFeed, kLineFeed, kLineFeed};
-  const Bytes16 end = {kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ,
-                       kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ, kCtrlZ};
   BlockBits bits = {0, 0};
   for (int i = 0; i < 4; ++i) {
     Bytes16 bytes;
     __builtin_memcpy(&bytes, at + 16 * i, sizeof bytes);
-    const int shift = 16 * i;
-    bits.feeds |= static_cast<uint64_t>(static_cast<uint32_t>(
-                      __builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == feed))))
-                  << shift;
-    bits.ctrl_z |= static_cast<uint64_t>(static_cast<uint32_t>(
-                       __builtin_ia32_pmovmskb128(static_cast<Bytes16>(bytes == end))))
-                   << shift;
+    add_masks(&bits, __builtin_ia32_pmovmskb128(bytes == kLineFeed),
+              __builtin_ia32_pmovmskb128(bytes == kCtrlZ), 16 * i);
   }
   return bits;
 }
 
 __attribute__((target("avx2"), always_inline)) inline BlockBits block_bits_avx2(const char* at) {
-  Bytes32 feed, end;
-  for (int i = 0; i < 32; ++i) {
-    feed[i] = kLineFeed;
-    end[i] = kCtrlZ;
-  }
+  Bytes32 low, high;
+  __builtin_memcpy(&low, at, sizeof low);
+  __builtin_memcpy(&high, at + 32, sizeof high);
   BlockBits bits = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    Bytes32 bytes;
-    __builtin_memcpy(&bytes, at + 32 * i, sizeof bytes);
-    const int shift = 32 * i;
-    bits.feeds |= static_cast<uint64_t>(static_cast<uint32_t>(
-                      __builtin_ia32_pmovmskb256(static_cast<Bytes32>(bytes == feed))))
-                  << shift;
-    bits.ctrl_z |= static_cast<uint64_t>(static_cast<uint32_t>(
-                       __builtin_ia32_pmovmskb256(static_cast<Bytes32>(bytes == end))))
-                   << shift;
-  }
+  add_masks(&bits, __builtin_ia32_pmovmskb256(low == kLineFeed),
+            __builtin_ia32_pmovmskb256(low == kCtrlZ), 0);
+  add_masks(&bits, __builtin_ia32_pmovmskb256(high == kLineFeed),
+            __builtin_ia32_pmovmskb256(high == kCtrlZ), 32);
   return bits;
 }
 

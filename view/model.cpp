@@ -21,22 +21,15 @@
 namespace view {
 namespace {
 
+// Indexed by LineProblem.
+constexpr const char* kProblemWords[] = {"", "missing", "no line end", "not a number",
+                                         "out of range", "wrong number of values"};
+static_assert(sizeof kProblemWords / sizeof *kProblemWords ==
+                  static_cast<size_t>(LineProblem::kFieldCount) + 1,
+              "a word for every problem");
+
 const char* problem_word(LineProblem problem) {
-  switch (problem) {
-    case LineProblem::kNone:
-      return "";
-    case LineProblem::kMissing:
-      return "missing";
-    case LineProblem::kNoLineEnd:
-      return "no line end";
-    case LineProblem::kNotNumber:
-      return "not a number";
-    case LineProblem::kOutOfRange:
-      return "out of range";
-    case LineProblem::kFieldCount:
-      return "wrong number of values";
-  }
-  return "";
+  return kProblemWords[static_cast<size_t>(problem)];
 }
 
 // Keeps the first problem of a set, in the order of its lines.

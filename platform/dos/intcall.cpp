@@ -6,8 +6,6 @@
 namespace dos {
 
 void intcall(Registers* regs) {
-  uint16_t ax = regs->ax, bx = regs->bx, cx = regs->cx, dx = regs->dx;
-  uint16_t si = regs->si, di = regs->di;
   uint8_t carry;
   asm volatile(
       "pushl %%ebp\n\t"
@@ -18,15 +16,10 @@ void intcall(Registers* regs) {
       "popw %%ds\n\t"
       "popl %%ebp\n\t"
       "setc %[carry]"
-      : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), [carry] "=m"(carry)
+      : "+a"(regs->ax), "+b"(regs->bx), "+c"(regs->cx), "+d"(regs->dx), "+S"(regs->si),
+        "+D"(regs->di), [carry] "=m"(carry)
       :
       : "cc", "memory");
-  regs->ax = ax;
-  regs->bx = bx;
-  regs->cx = cx;
-  regs->dx = dx;
-  regs->si = si;
-  regs->di = di;
   regs->carry = carry != 0;
 }
 
