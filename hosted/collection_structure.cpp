@@ -10,6 +10,7 @@
 #include "colordata/color_file.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "hosted/enum_words.h"
 #include "modes/random_draw.h"
 
 namespace hosted {
@@ -468,15 +469,11 @@ const LayoutWidths& widths_of(Layout layout) {
   return layout == Layout::kCurrent ? current : headerless;
 }
 
-// Indexed by ProblemKind.
 constexpr const char* kKindNames[] = {"never drawn", "not in the file", "read shifted",
                                       "incomplete", "unreadable"};
-static_assert(sizeof kKindNames / sizeof *kKindNames ==
-                  static_cast<size_t>(ProblemKind::kUnreadable) + 1,
-              "a name for every kind");
 
 const char* kind_name(ProblemKind kind) {
-  return kKindNames[static_cast<size_t>(kind)];
+  return word_of<ProblemKind::kUnreadable>(kKindNames, kind);
 }
 
 size_t Structure::line_of(int32_t record, int line) const {

@@ -13,6 +13,7 @@
 #include "colordata/file_names.h"
 #include "common/text.h"
 #include "hosted/collection_structure.h"
+#include "hosted/enum_words.h"
 #include "hosted/file_bytes.h"
 #include "hosted/source_path.h"
 #include "platform/hosted.h"
@@ -21,15 +22,11 @@
 namespace view {
 namespace {
 
-// Indexed by LineProblem.
 constexpr const char* kProblemWords[] = {"", "missing", "no line end", "not a number",
                                          "out of range", "wrong number of values"};
-static_assert(sizeof kProblemWords / sizeof *kProblemWords ==
-                  static_cast<size_t>(LineProblem::kFieldCount) + 1,
-              "a word for every problem");
 
 const char* problem_word(LineProblem problem) {
-  return kProblemWords[static_cast<size_t>(problem)];
+  return hosted::word_of<LineProblem::kFieldCount>(kProblemWords, problem);
 }
 
 // Keeps the first problem of a set, in the order of its lines.
