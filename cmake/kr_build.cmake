@@ -35,6 +35,9 @@ set(KR_CORE_SOURCES
 set(KR_SHARED_PLATFORM_SOURCES platform/files.cpp)
 set(KR_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
+# The POSIX backend and kr_tints' start-up: hosted C++ that uses nothing of
+# the C++ runtime (the C library only).
+set(KR_NO_CXX_RUNTIME_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 # Console texts are written in UTF-8 and compiled to Shift-JIS bytes.
 set(KR_TEXT_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
 

@@ -2,22 +2,29 @@
 // shown in the terminal's codeset, with the control characters of names
 // from files made harmless; anywhere else they go as they are.
 #include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "platform/hosted.h"
 #include "platform/platform.h"
+#include "platform/posix/terminal_text.h"
 
 namespace {
 
+// Whether standard output is a terminal, its codeset and the converter to
+// it, found once: the converter is kept to the end of the process.
 struct Console {
-  bool checked = false;
-  bool terminal = false;
-  hosted::Codeset codeset;
+  bool checked;
+  bool terminal;
+  posix::TerminalCodeset codeset;
+  iconv_t converter;
 };
 
 Console console;
+
+// Text shown on a terminal goes out in pieces of this size at most.
+constexpr size_t kShownBytes = 4096;
 
 void write_all(const char* bytes, size_t length) {
   while (length > 0) {
@@ -29,12 +36,23 @@ void write_all(const char* bytes, size_t length) {
   }
 }
 
-// Whether standard output is a terminal, and its codeset, found once.
+void put_to_standard_output(void*, const char* bytes, size_t length) {
+  write_all(bytes, length);
+}
+
 const Console& the_console() {
   if (!console.checked) {
     console.checked = true;
-    console.terminal = hosted::is_terminal(STDOUT_FILENO);
-    if (console.terminal) console.codeset = hosted::locale_codeset();
+    console.terminal = isatty(STDOUT_FILENO) != 0;
+    console.converter = posix::no_converter();
+    if (console.terminal) {
+      setlocale(LC_CTYPE, "");
+      const char* name = nl_langinfo(CODESET);
+      console.codeset = posix::terminal_codeset(name);
+      if (console.codeset != posix::TerminalCodeset::kShiftJis) {
+        console.converter = iconv_open(posix::conversion_codeset(console.codeset, name), "CP932");
+      }
+    }
   }
   return console;
 }
@@ -55,21 +73,23 @@ void console_write_with_names(const char* text, int length, const ConsoleName* n
     write_all(text, static_cast<size_t>(length));
     return;
   }
-  const std::string_view whole(text, static_cast<size_t>(length));
-  std::string shown;
+  char bytes[kShownBytes];
+  posix::ShownText shown{bytes, sizeof bytes, 0, put_to_standard_output, nullptr};
+  const auto show = [&](int from, int to, posix::TextOrigin origin) {
+    posix::show_on_terminal(text + from, static_cast<size_t>(to - from), out.codeset,
+                            out.converter, origin, &shown);
+  };
   int at = 0;  // the start of the program's text not yet shown
   for (int i = 0; i < name_count; ++i) {
     const int start = names[i].start < at ? at : names[i].start;
     const int end = start + names[i].length < length ? start + names[i].length : length;
     if (start >= end) continue;
-    shown += hosted::terminal_text(whole.substr(at, start - at), out.codeset,
-                                   hosted::Origin::kProgram);
-    shown += hosted::terminal_text(whole.substr(start, end - start), out.codeset,
-                                   hosted::Origin::kFile);
+    show(at, start, posix::TextOrigin::kProgram);
+    show(start, end, posix::TextOrigin::kFile);
     at = end;
   }
-  shown += hosted::terminal_text(whole.substr(at), out.codeset, hosted::Origin::kProgram);
-  write_all(shown.data(), shown.size());
+  show(at, length, posix::TextOrigin::kProgram);
+  posix::flush_shown(&shown);
 }
 
 }  // namespace platform

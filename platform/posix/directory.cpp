@@ -14,19 +14,17 @@
 // names it saw (directory.h).
 #include "platform/posix/directory.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
+#include "platform/posix/array_sort.h"
+#include "platform/posix/entry_read.h"
 #include "platform/posix/folder.h"
 #include "platform/posix/hold.h"
 #include "platform/posix/host_path.h"
@@ -39,6 +37,7 @@ constexpr int32_t kNotListed = -1;    // not a regular file, too big, or gone
 constexpr int kNameBytes = 12;        // an 8.3 name without its terminator
 constexpr int kTemporaries = 128;     // temporary names a read keeps track of
 constexpr size_t kMostReserved = size_t{1} << 20;
+constexpr size_t kFewestEntries = 64;  // room a growing listing starts with
 
 // An entry a search may list: 32 bytes, so a listing of 50,000 files takes
 // 1.6 MB. Its name uppercased is its sort key, made once as two numbers
@@ -53,23 +52,29 @@ static_assert(sizeof(Entry) == 32, "entries stay small");
 
 // The one read of a directory, and the one search over it.
 struct Listing {
-  bool valid = false;
-  std::string dos_directory;   // the patterns' directory part, slashed
-  int dir_fd = -1;             // the directory, as the run opened it
-  dev_t device = 0;
-  ino_t inode = 0;
-  struct timespec modified = {};
-  posix::Fields prefix = {};  // the fixed first characters every entry held has
-  int prefix_length = 0;
-  std::vector<Entry> entries;
+  bool valid;
+  const posix::Folder* folder;  // the directory read; its text is the patterns' directory part
+  int dir_fd;                   // the directory, as the run opened it
+  dev_t device;
+  ino_t inode;
+  struct timespec modified;
+  posix::Fields prefix;  // the fixed first characters every entry held has
+  int prefix_length;
+  // Its entries: grown with realloc, kept from one read to the next.
+  Entry* entries;
+  size_t count;
+  size_t capacity;
+  // A name this run made that could not be held (no memory): the entries
+  // no longer tell a missing name.
+  bool names_lost;
   // The current search's matches: entries[0, matches), in order.
-  bool searched = false;
-  posix::Fields pattern = {};
-  size_t matches = 0;
+  bool searched;
+  posix::Fields pattern;
+  size_t matches;
   // Entries with the extension $$$, of any type.
-  posix::Fields temporaries[kTemporaries] = {};
-  int temporary_count = 0;
-  bool temporaries_overflow = false;
+  posix::Fields temporaries[kTemporaries];
+  int temporary_count;
+  bool temporaries_overflow;
 };
 
 Listing listing;
@@ -108,6 +113,28 @@ Entry held(const char* name, int32_t size) {
   return entry;
 }
 
+// Room for `wanted` entries; false when there is no memory for them.
+bool reserve(size_t wanted) {
+  if (wanted <= listing.capacity) return true;
+  if (wanted > SIZE_MAX / sizeof(Entry)) return false;
+  void* grown = realloc(listing.entries, wanted * sizeof(Entry));
+  if (grown == nullptr) return false;
+  listing.entries = static_cast<Entry*>(grown);
+  listing.capacity = wanted;
+  return true;
+}
+
+// Adds an entry, the room doubling as it fills; false when there is no
+// memory for it.
+bool append(const Entry& entry) {
+  if (listing.count == listing.capacity &&
+      !reserve(listing.capacity < kFewestEntries ? kFewestEntries : 2 * listing.capacity)) {
+    return false;
+  }
+  listing.entries[listing.count++] = entry;
+  return true;
+}
+
 // How many of a pattern's first fields are fixed characters.
 int fixed_length(const posix::Fields& pattern) {
   int length = 0;
@@ -142,8 +169,7 @@ int32_t listed_size(const char* name) {
 
 // Puts entries[0, matches) in order and makes them the listing's search.
 void order(const posix::Fields& pattern, size_t matches) {
-  std::vector<Entry>& entries = listing.entries;
-  std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(matches), ListedBefore());
+  posix::sort_array(listing.entries, matches, ListedBefore());
   listing.searched = true;
   listing.pattern = pattern;
   listing.matches = matches;
@@ -152,38 +178,39 @@ void order(const posix::Fields& pattern, size_t matches) {
 // Makes `pattern` the search of a listing already read: its matches,
 // stat-ed where not yet, to the front, in order.
 void search(const posix::Fields& pattern) {
-  std::vector<Entry>& entries = listing.entries;
+  Entry* const entries = listing.entries;
   size_t matches = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < listing.count; ++i) {
     char name[kNameBytes + 1];
     terminated(entries[i], name);
     posix::Fields fields;
     if (!posix::name_fields(name, &fields) || !posix::fields_match(pattern, fields)) continue;
     if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(name);
     if (entries[i].size == kNotListed) continue;
-    std::swap(entries[matches++], entries[i]);
+    posix::sorting::swap_elements(entries[matches++], entries[i]);
   }
   order(pattern, matches);
 }
 
 // Reads the directory, keeping the entries whose fields begin with the
-// pattern's fixed ones, and makes `pattern` its search. kNoMatch for a
-// directory that is not there, kUnreadable when it could not be opened or
-// read. `hint`: about how many entries it has.
-platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint) {
-  DIR* dir = posix::read_directory(listing.dir_fd);
-  if (dir == nullptr) return platform::kUnreadable;
+// pattern's fixed ones, and makes `pattern` its search. kUnreadable when it
+// could not be read, or there was no memory for its entries. `hint`: about
+// how many entries it has.
+platform::SearchStatus list_directory(const posix::Folder& folder, const posix::Fields& pattern,
+                                      size_t hint) {
+  posix::EntryRead read;
+  if (!posix::start_entry_read(folder, &read)) return platform::kUnreadable;
   const int prefix_length = fixed_length(pattern);
-  std::vector<Entry>& entries = listing.entries;
-  entries.clear();
-  entries.reserve(std::min(hint, kMostReserved));
+  listing.count = 0;
+  listing.names_lost = false;
+  // Only room: a failure here leaves the entries to grow as they come.
+  reserve(hint < kMostReserved ? hint : kMostReserved);
   listing.temporary_count = 0;
   listing.temporaries_overflow = false;
-  std::vector<Entry> others;  // held, but not listed by this search
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
+  // This search's matches are held with their sizes, the others with
+  // kSizeUnknown or kNotListed; the matches go to the front afterwards.
+  bool held_all = true;
+  while (const struct dirent64* entry = posix::next_entry(&read)) {
     posix::Fields fields;
     if (!posix::name_fields(entry->d_name, &fields)) continue;
     if (is_temporary(fields)) keep_temporary(fields);
@@ -192,25 +219,29 @@ platform::SearchStatus list_directory(const posix::Fields& pattern, size_t hint)
     // to tell which names are taken. This search's matches are stat-ed now.
     const unsigned char type = entry->d_type;
     const bool may_list = type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
+    int32_t size = may_list ? kSizeUnknown : kNotListed;
     if (may_list && posix::fields_match(pattern, fields)) {
-      const int32_t size = listed_size(entry->d_name);
-      if (size != kNotListed) {
-        entries.push_back(held(entry->d_name, size));
-        continue;
-      }
+      const int32_t listed = listed_size(entry->d_name);
+      if (listed != kNotListed) size = listed;
     }
-    others.push_back(held(entry->d_name, may_list ? kSizeUnknown : kNotListed));
+    if (!append(held(entry->d_name, size))) {
+      held_all = false;
+      break;
+    }
   }
-  const bool complete = errno == 0;
-  closedir(dir);
+  const bool complete = held_all && read.error == 0;
+  posix::finish_entry_read(&read);
   if (!complete) {
-    entries.clear();
+    listing.count = 0;
     return platform::kUnreadable;
   }
   listing.prefix = pattern;
   listing.prefix_length = prefix_length;
-  const size_t matches = entries.size();
-  entries.insert(entries.end(), others.begin(), others.end());
+  Entry* const entries = listing.entries;
+  size_t matches = 0;
+  for (size_t i = 0; i < listing.count; ++i) {
+    if (entries[i].size >= 0) posix::sorting::swap_elements(entries[matches++], entries[i]);
+  }
   order(pattern, matches);
   listing.valid = true;
   return platform::kFound;
@@ -233,22 +264,26 @@ void drop_listing() {
   listing.valid = false;
   listing.searched = false;
   listing.matches = 0;
-  listing.entries.clear();
+  listing.count = 0;
 }
 
-// The directory part of a DOS path and the fields of its name, when the
-// listing is of that directory and the name is an 8.3 name.
-bool in_listing(const char* dos_path, std::string* name, posix::Fields* fields) {
+// The name part of a DOS path and its fields, when the listing is of the
+// path's directory and the name is an 8.3 name.
+bool in_listing(const char* dos_path, const char** name, posix::Fields* fields) {
   if (!listing.valid) return false;
-  const std::string path = posix::slashed(dos_path);
-  const size_t slash = path.rfind('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  if (path.compare(0, name_start, listing.dos_directory) != 0 ||
-      listing.dos_directory.size() != name_start) {
-    return false;
+  // The directory part, slashed, must be the listing's directory text.
+  const char* const directory = listing.folder->dos;
+  size_t name_start = 0;
+  for (size_t i = 0; dos_path[i] != '\0'; ++i) {
+    if (dos_path[i] == '/' || dos_path[i] == '\\') name_start = i + 1;
   }
-  *name = path.substr(name_start);
-  return posix::name_fields(name->c_str(), fields);
+  for (size_t i = 0; i < name_start; ++i) {
+    const char c = dos_path[i] == '\\' ? '/' : dos_path[i];
+    if (directory[i] != c) return false;
+  }
+  if (directory[name_start] != '\0') return false;
+  *name = dos_path + name_start;
+  return posix::name_fields(*name, fields);
 }
 
 bool holds_every_spelling(const posix::Fields& fields) {
@@ -260,7 +295,7 @@ bool holds_every_spelling(const posix::Fields& fields) {
 namespace posix {
 
 bool listing_shows_missing(const char* dos_path) {
-  std::string name;
+  const char* name = nullptr;
   Fields fields;
   if (!in_listing(dos_path, &name, &fields)) return false;
   if (is_temporary(fields)) {
@@ -269,10 +304,10 @@ bool listing_shows_missing(const char* dos_path) {
       if (memcmp(listing.temporaries[i].c, fields.c, kFieldsWidth) == 0) return false;
     }
   } else {
-    if (!holds_every_spelling(fields)) return false;
-    for (const Entry& entry : listing.entries) {
+    if (listing.names_lost || !holds_every_spelling(fields)) return false;
+    for (size_t i = 0; i < listing.count; ++i) {
       char entry_name[kNameBytes + 1];
-      terminated(entry, entry_name);
+      terminated(listing.entries[i], entry_name);
       Fields entry_fields;
       if (name_fields(entry_name, &entry_fields) &&
           memcmp(entry_fields.c, fields.c, kFieldsWidth) == 0) {
@@ -284,22 +319,23 @@ bool listing_shows_missing(const char* dos_path) {
 }
 
 void note_made(const char* dos_path) {
-  std::string name;
+  const char* name = nullptr;
   Fields fields;
   if (!in_listing(dos_path, &name, &fields)) return;
   if (is_temporary(fields)) {
     keep_temporary(fields);
   } else if (holds_every_spelling(fields)) {
     // After the current search's matches: its order stays as it is.
-    listing.entries.push_back(held(name.c_str(), kSizeUnknown));
+    if (!append(held(name, kSizeUnknown))) listing.names_lost = true;
   }
 }
 
 void note_gone(const char* dos_path) {
-  std::string name;
+  const char* name = nullptr;
   Fields fields;
   if (!in_listing(dos_path, &name, &fields)) return;
-  for (Entry& entry : listing.entries) {
+  for (size_t i = 0; i < listing.count; ++i) {
+    Entry& entry = listing.entries[i];
     char entry_name[kNameBytes + 1];
     terminated(entry, entry_name);
     Fields entry_fields;
@@ -328,6 +364,7 @@ void note_temporary(const Fields& fields, bool (&taken)[platform::kTempNames], b
 void forget_listing() {
   drop_listing();
   listing.dir_fd = -1;
+  listing.folder = nullptr;
 }
 
 bool listed_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames],
@@ -340,19 +377,16 @@ bool listed_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames
 }
 
 bool read_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames], bool* hold_taken) {
-  DIR* dir = read_directory(folder.fd);
-  if (dir == nullptr) return false;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
+  EntryRead read;
+  if (!start_entry_read(folder, &read)) return false;
+  while (const struct dirent64* entry = next_entry(&read)) {
     Fields fields;
     if (name_fields(entry->d_name, &fields) && is_temporary(fields)) {
       note_temporary(fields, taken, hold_taken);
     }
   }
-  const bool complete = errno == 0;
-  closedir(dir);
+  const bool complete = read.error == 0;
+  finish_entry_read(&read);
   return complete;
 }
 
@@ -362,11 +396,13 @@ namespace platform {
 
 SearchStatus find_first(const char* pattern, FindRecord* record) {
   ++search_number;
-  const std::string path = posix::slashed(pattern);
-  const size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const posix::Folder& folder = posix::folder(directory);
+  // The directory part (through the last separator of either kind) and the
+  // name pattern after it.
+  size_t name_start = 0;
+  for (size_t i = 0; pattern[i] != '\0'; ++i) {
+    if (pattern[i] == '/' || pattern[i] == '\\') name_start = i + 1;
+  }
+  const posix::Folder& folder = posix::folder(pattern, name_start);
   struct stat info;
   if (!folder.found || fstat(folder.fd, &info) != 0) {
     const int error = folder.found ? errno : folder.error;
@@ -374,7 +410,7 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
     return (error == ENOENT || error == ENOTDIR) ? kNoMatch : kUnreadable;
   }
   posix::Fields wanted;
-  posix::pattern_fields(path.c_str() + directory.size(), &wanted);
+  posix::pattern_fields(pattern + name_start, &wanted);
   const bool unchanged = listing.valid && listing.dir_fd == folder.fd &&
                          listing.device == info.st_dev && listing.inode == info.st_ino &&
                          listing.modified.tv_sec == info.st_mtim.tv_sec &&
@@ -386,14 +422,14 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
     if (memcmp(wanted.c, listing.pattern.c, posix::kFieldsWidth) != 0) search(wanted);
   } else {
     drop_listing();
-    listing.dos_directory = folder.dos;
+    listing.folder = &folder;
     listing.dir_fd = folder.fd;
     listing.device = info.st_dev;
     listing.inode = info.st_ino;
     listing.modified = info.st_mtim;
     // A directory's size on the host is about 20 to 30 bytes per entry.
-    const SearchStatus status =
-        list_directory(wanted, static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) / 16 + 16);
+    const SearchStatus status = list_directory(
+        folder, wanted, static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) / 16 + 16);
     if (status != kFound) return status;
   }
   return report(record, 0);

@@ -1,8 +1,6 @@
 // What the directory search's listing tells the rest of the POSIX backend.
 #pragma once
 
-#include <string>
-
 #include "platform/platform.h"
 #include "platform/posix/folder.h"
 

@@ -2,45 +2,90 @@
 // name in one.
 #include "platform/posix/folder.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <memory>
-#include <vector>
-
 #include "platform/ascii_case.h"
 #include "platform/posix/directory.h"
-#include "platform/posix/host_path.h"
 #include "platform/posix/replacement.h"
 
 namespace posix {
 namespace {
 
-// A run works in one or two directories: a short list is all it needs.
-std::vector<std::unique_ptr<Folder>> folders;
+// A run works in one or two directories: a few folders are kept in place,
+// any more (the hosted programs walk many) are allocated.
+constexpr int kKeptFolders = 4;
+Folder kept_folders[kKeptFolders];
+int kept_used = 0;
+Folder* folders = nullptr;  // every folder of the run, the latest first
+
+// Stands for a directory that could not be given a folder: its text does
+// not fit a host path (ENAMETOOLONG), or there is no memory for one. Not
+// kept, so that the next step tries again; one per error, so that two
+// held at once keep their own.
+Folder unreachable_folders[2];
+
+const Folder& unreachable(int error) {
+  Folder& folder = unreachable_folders[error == ENAMETOOLONG ? 0 : 1];
+  folder.dos[0] = '\0';
+  folder.host[0] = '\0';
+  folder.found = false;
+  folder.readable = false;
+  folder.error = error;
+  folder.fd = -1;
+  folder.read_before = false;
+  folder.next = nullptr;
+  return folder;
+}
+
+bool is_kept(const Folder* folder) {
+  for (const Folder& kept : kept_folders) {
+    if (folder == &kept) return true;
+  }
+  return false;
+}
 
 // Opens the directory for reading where it may be read, else as a place
 // only (O_PATH: its entries can still be named, not listed).
-int open_directory(const std::string& host, bool* readable) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int open_directory(const char* host, bool* readable) {
+  int fd = ::open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   *readable = fd >= 0;
-  if (fd < 0 && errno == EACCES) fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::open(host, O_PATH | O_DIRECTORY | O_CLOEXEC);
   return fd;
 }
 
-Folder* open_folder(const std::string& dos) {
-  std::unique_ptr<Folder> made(new Folder{dos, ".", true, false, 0, -1, {}});
+// `dos`: a directory text, slashed, with its final '/', `length` bytes.
+const Folder& open_folder(const char (&dos)[kPathBytes], size_t length) {
+  Folder* made = kept_used < kKeptFolders ? &kept_folders[kept_used++]
+                                          : static_cast<Folder*>(malloc(sizeof(Folder)));
+  if (made == nullptr) return unreachable(ENOMEM);
+  memcpy(made->dos, dos, length + 1);
+  made->found = true;
+  made->readable = false;
+  made->error = 0;
+  made->fd = -1;
+  made->info = {};
+  made->read_before = false;
   // As spelled first; where that is missing, as found regardless of letter
   // case. Not found, the open tells why: missing, or behind a directory
   // that may not be searched.
-  if (!dos.empty()) made->host = dos;
+  if (length == 0) {
+    memcpy(made->host, ".", 2);
+  } else {
+    memcpy(made->host, dos, length + 1);
+  }
   made->fd = open_directory(made->host, &made->readable);
-  if (made->fd < 0 && errno == ENOENT && !dos.empty()) {
-    made->host = resolve(dos.c_str()).path;
-    if (made->host != dos) made->fd = open_directory(made->host, &made->readable);
+  if (made->fd < 0 && errno == ENOENT && length != 0) {
+    char found[kPathBytes];
+    memcpy(found, dos, length + 1);
+    resolve_in_place(found, length);
+    if (memcmp(found, dos, length) != 0) {
+      memcpy(made->host, found, length + 1);
+      made->fd = open_directory(made->host, &made->readable);
+    }
   }
   made->error = errno;
   if (made->fd < 0 || fstat(made->fd, &made->info) != 0) {
@@ -51,51 +96,81 @@ Folder* open_folder(const std::string& dos) {
   } else {
     made->error = 0;
   }
-  folders.push_back(std::move(made));
-  return folders.back().get();
+  made->next = folders;
+  folders = made;
+  return *made;
+}
+
+// The last separator of `path` (either kind), or nullptr.
+const char* last_separator(const char* path) {
+  const char* last = nullptr;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\') last = at;
+  }
+  return last;
 }
 
 }  // namespace
 
-const Folder& folder(const std::string& dos_directory) {
-  std::string dos = slashed(dos_directory.c_str());
-  if (!dos.empty() && dos.back() != '/') dos += '/';
-  for (const auto& known : folders) {
-    if (known->dos == dos) return *known;
+const Folder& folder(const char* dos_directory, size_t length) {
+  char dos[kPathBytes];
+  if (!slashed(dos_directory, length, dos)) return unreachable(ENAMETOOLONG);
+  if (length > 0 && dos[length - 1] != '/') {
+    if (length + 1 >= kPathBytes) return unreachable(ENAMETOOLONG);
+    dos[length++] = '/';
+    dos[length] = '\0';
   }
-  return *open_folder(dos);
+  for (const Folder* known = folders; known != nullptr; known = known->next) {
+    if (strcmp(known->dos, dos) == 0) return *known;
+  }
+  return open_folder(dos, length);
 }
 
-const Folder& folder_of(const char* dos_path, std::string* leaf) {
-  const std::string path = slashed(dos_path);
-  const size_t slash = path.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  *leaf = path.substr(start);
-  return folder(path.substr(0, start));
+const Folder& folder(const char* dos_directory) {
+  return folder(dos_directory, strlen(dos_directory));
 }
 
-std::string other_spelling(const Folder& folder, const std::string& leaf) {
-  std::string best;
-  if (!folder.found || !has_ascii_letter(leaf)) return best;
-  DIR* dir = read_directory(folder.fd);
-  if (dir == nullptr) return best;
-  while (const dirent* entry = readdir(dir)) {
-    if (platform::equal_ignoring_ascii_case(entry->d_name, leaf.c_str()) &&
-        (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)) {
-      best = entry->d_name;
+const Folder& folder_of(const char* dos_path, Leaf* leaf) {
+  const char* separator = last_separator(dos_path);
+  const char* name = separator == nullptr ? dos_path : separator + 1;
+  const size_t name_length = strlen(name);
+  if (name_length >= sizeof leaf->name) {
+    leaf->name[0] = '\0';
+    return unreachable(ENAMETOOLONG);
+  }
+  memcpy(leaf->name, name, name_length + 1);
+  return folder(dos_path, static_cast<size_t>(name - dos_path));
+}
+
+bool other_spelling(const Folder& folder, const char* leaf, Leaf* spelling) {
+  if (!folder.found || !has_ascii_letter(leaf)) return false;
+  EntryRead read;
+  if (!start_entry_read(folder, &read)) return false;
+  bool found = false;
+  while (const struct dirent64* entry = next_entry(&read)) {
+    if (platform::equal_ignoring_ascii_case(entry->d_name, leaf) &&
+        (!found || strcmp(entry->d_name, spelling->name) < 0)) {
+      // A name of an entry is far shorter than a path.
+      const size_t length = strnlen(entry->d_name, sizeof spelling->name - 1);
+      memcpy(spelling->name, entry->d_name, length);
+      spelling->name[length] = '\0';
+      found = true;
     }
   }
-  closedir(dir);
-  return best;
+  finish_entry_read(&read);
+  return found;
 }
 
 void forget_run_state() {
   forget_pin();
   forget_listing();
-  for (const auto& known : folders) {
+  while (folders != nullptr) {
+    Folder* known = folders;
+    folders = known->next;
     if (known->fd >= 0) ::close(known->fd);
+    if (!is_kept(known)) free(known);
   }
-  folders.clear();
+  kept_used = 0;
 }
 
 void sync_directory(int fd) {

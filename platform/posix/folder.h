@@ -3,46 +3,66 @@
 // directory it opened, never through the path again.
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <stddef.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include "platform/posix/entry_read.h"
+#include "platform/posix/host_path.h"
 
 namespace posix {
 
 struct Folder {
-  std::string dos;   // the directory text, slashed, with its final '/' ("" for the current one)
-  std::string host;  // the host path as found ("." for the current one)
-  bool found;        // opened: fd is the directory
-  bool readable;     // fd is open for reading (else O_PATH: it may not be read)
-  int error;         // why not, where not found (errno)
-  int fd;            // the directory
-  struct stat info;  // its status when it was opened
+  char dos[kPathBytes];   // the directory text, slashed, with its final '/' ("" for the current one)
+  char host[kPathBytes];  // the host path as found ("." for the current one)
+  bool found;             // opened: fd is the directory
+  bool readable;          // fd is open for reading (else O_PATH: it may not be read)
+  int error;              // why not, where not found (errno)
+  int fd;                 // the directory
+  struct stat info;       // its status when it was opened
+  mutable bool read_before;  // fd's offset has moved: a read starts with a rewind
+  Folder* next;              // the run's next folder
+};
+
+// A name of an entry, as the program spells it or as found on disk.
+struct Leaf {
+  char name[kPathBytes];
 };
 
 // The folder of the directory part of `dos_path`; *leaf: the rest, the
-// name of the entry as the program spells it.
-const Folder& folder_of(const char* dos_path, std::string* leaf);
+// name of the entry as the program spells it. Where either does not fit a
+// host path, a folder that was not found, for ENAMETOOLONG.
+const Folder& folder_of(const char* dos_path, Leaf* leaf);
 
 // The folder of a directory text, with or without its final separator.
-const Folder& folder(const std::string& dos_directory);
+const Folder& folder(const char* dos_directory);
+
+// The folder of the directory text dos_directory[0, length).
+const Folder& folder(const char* dos_directory, size_t length);
 
 // The entry of `folder` whose name equals `leaf` but for ASCII letter case,
-// when no entry is spelled `leaf`: the first such name in byte order, or
-// empty. A directory read; only for a name that was missing as spelled.
-std::string other_spelling(const Folder& folder, const std::string& leaf);
+// when no entry is spelled `leaf`: the first such name in byte order, in
+// *spelling. False when there is none. A directory read; only for a name
+// that was missing as spelled.
+bool other_spelling(const Folder& folder, const char* leaf, Leaf* spelling);
 
-// A read of the directory `dir_fd` from its start, on a descriptor of its
-// own; nullptr when it cannot be opened. Inlined into each reader, so that
-// a trace of the calls tells the reads apart by the code that made them.
-__attribute__((always_inline)) inline DIR* read_directory(int dir_fd) {
-  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) ::close(fd);
-  return dir;
+// Starts a read of the entries of `folder` from its start: on its own
+// descriptor where it is open for reading, else on one opened for the read
+// (the open tells whether it may be read). False when it cannot be read.
+// Inlined into each reader, as the reading calls are.
+__attribute__((always_inline)) inline bool start_entry_read(const Folder& folder,
+                                                            EntryRead* read) {
+  if (folder.readable) {
+    if (folder.read_before && lseek(folder.fd, 0, SEEK_SET) != 0) return false;
+    folder.read_before = true;
+    *read = entry_read_of(folder.fd, false);
+    return true;
+  }
+  const int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  *read = entry_read_of(fd, true);
+  return true;
 }
 
 // Closes every folder and forgets what this run decided of names in them

@@ -5,24 +5,22 @@
 
 #include <sys/types.h>
 
-#include <string>
-
 namespace posix {
 
 // Creates the new file `name` in `dir_fd` with `mode` (less the umask) and
 // holds it. A run clearing debris may take the file away before the hold;
 // then it is no longer ours and -1 comes back with EEXIST, as for a taken
 // name, so that another name is tried.
-int create_held(int dir_fd, const std::string& name, mode_t mode);
+int create_held(int dir_fd, const char* name, mode_t mode);
 
 // Removes the entry `name` of `dir_fd` when it is a regular file that no
 // live run holds, and only while this run holds it, so that a writer that
 // has just made it notices. `flags`: how it may be opened (O_RDONLY, or
 // O_WRONLY for a file that has no read bits).
-void remove_if_unheld(int dir_fd, const std::string& name, int flags);
+void remove_if_unheld(int dir_fd, const char* name, int flags);
 
 // The file open as `fd` is still the entry `name` of `dir_fd`.
-bool still_named(int fd, int dir_fd, const std::string& name);
+bool still_named(int fd, int dir_fd, const char* name);
 
 // flock, tried again after a signal.
 int lock(int fd, int how);

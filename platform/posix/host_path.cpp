@@ -1,86 +1,98 @@
 // DOS paths to host paths, with case-blind name lookup.
 #include "platform/posix/host_path.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/entry_read.h"
 
 namespace posix {
 namespace {
 
-// The entry of `directory` that equals `name` but for ASCII letter case; of
-// several, the first in byte order. Empty when there is none.
-std::string find_ignoring_case(const std::string& directory, const std::string& name) {
-  std::string best;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return best;
-  while (const dirent* entry = readdir(dir)) {
-    if (same_name_ignoring_case(entry->d_name, name.c_str()) &&
-        (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)) {
-      best = entry->d_name;
+// True when `entry` is `length` bytes long and equals name[0, length) but
+// for ASCII letter case.
+bool same_ignoring_case(const char* entry, const char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (entry[i] == '\0' || platform::ascii_upper(entry[i]) != platform::ascii_upper(name[i])) {
+      return false;
     }
   }
-  closedir(dir);
-  return best;
+  return entry[length] == '\0';
+}
+
+// Looks in `directory` for the entry that equals name[0, length) but for
+// ASCII letter case; of several, the first in byte order. Found, it takes
+// the place of the name (the same length). False when there is none.
+bool find_ignoring_case(const char* directory, char* name, size_t length) {
+  const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  EntryRead read = entry_read_of(fd, true);
+  bool found = false;
+  while (const struct dirent64* entry = next_entry(&read)) {
+    if (same_ignoring_case(entry->d_name, name, length) &&
+        (!found || memcmp(entry->d_name, name, length) < 0)) {
+      memcpy(name, entry->d_name, length);
+      found = true;
+    }
+  }
+  finish_entry_read(&read);
+  return found;
 }
 
 }  // namespace
 
-bool has_ascii_letter(const std::string& name) {
-  for (char c : name) {
+bool has_ascii_letter(const char* name) {
+  for (; *name != '\0'; ++name) {
+    const char c = *name;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   }
   return false;
 }
 
-std::string slashed(const char* dos_path) {
-  std::string path(dos_path);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
+bool slashed(const char* dos_path, size_t length, char (&path)[kPathBytes]) {
+  if (length >= kPathBytes) {
+    errno = ENAMETOOLONG;
+    return false;
   }
-  return path;
+  for (size_t i = 0; i < length; ++i) path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
+  path[length] = '\0';
+  return true;
 }
 
-HostPath resolve(const char* dos_path) {
-  return resolve_host_path(slashed(dos_path));
-}
-
-HostPath resolve_host_path(const std::string& path) {
-  HostPath result{std::string(), !path.empty()};
+bool resolve_in_place(char* path, size_t length) {
+  bool found = length > 0;
   size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    if (!component.empty() && result.found) {
-      const std::string spelled = result.path + component;
+  while (found && start <= length) {
+    const char* slash = static_cast<const char*>(memchr(path + start, '/', length - start));
+    const size_t end = slash == nullptr ? length : static_cast<size_t>(slash - path);
+    if (end > start) {
+      // The path so far, ending with this component, as it stands.
+      const char after = path[end];
+      path[end] = '\0';
       struct stat info;
-      if (fstatat(AT_FDCWD, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        result.path = spelled;
-      } else {
-        std::string match;
+      if (fstatat(AT_FDCWD, path, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        bool matched = false;
         // A name without letters has no other spelling to look for.
-        if (errno == ENOENT && has_ascii_letter(component)) {
-          match =
-              find_ignoring_case(result.path.empty() ? std::string(".") : result.path, component);
+        char component[kPathBytes];
+        const size_t component_length = end - start;
+        if (errno == ENOENT && has_ascii_letter(path + start) &&
+            component_length < sizeof component) {
+          // The directory: the path before the component.
+          memcpy(component, path + start, component_length + 1);
+          path[start] = '\0';
+          matched = find_ignoring_case(start == 0 ? "." : path, component, component_length);
+          memcpy(path + start, component, component_length);
         }
-        if (match.empty()) {
-          result.found = false;
-          result.path = spelled;
-        } else {
-          result.path += match;
-        }
+        found = matched;
       }
-    } else {
-      result.path += component;
+      path[end] = after;
     }
-    if (end == path.size()) break;
-    result.path += '/';
     start = end + 1;
   }
-  return result;
+  return found;
 }
 
 }  // namespace posix

@@ -2,37 +2,38 @@
 // and names are found regardless of ASCII letter case.
 #pragma once
 
-#include <string>
+#include <limits.h>
+#include <stddef.h>
 
 #include "platform/ascii_case.h"
 
 namespace posix {
 
-struct HostPath {
-  std::string path;  // the host path, spelled as found on disk where found
-  bool found;        // every component exists, in some letter case
-};
+// A host path and its terminator: the host's limit, past which no call
+// takes a path (ENAMETOOLONG).
+constexpr size_t kPathBytes = PATH_MAX;
 
-// Turns every backslash into '/'; nothing else is rewritten.
-std::string slashed(const char* dos_path);
+// Copies the first `length` bytes of `dos_path` (no terminator among them)
+// to `path` with every backslash turned into '/'; nothing else is
+// rewritten. False, with errno ENAMETOOLONG, when they do not fit.
+bool slashed(const char* dos_path, size_t length, char (&path)[kPathBytes]);
 
 // True when `name` holds an ASCII letter: a name without one has a single
 // spelling, so no case-blind look is needed for it.
-bool has_ascii_letter(const std::string& name);
+bool has_ascii_letter(const char* name);
 
 // True when the ASCII-uppercased forms of `a` and `b` are equal.
 inline bool same_name_ignoring_case(const char* a, const char* b) {
   return platform::equal_ignoring_ascii_case(a, b);
 }
 
-// Resolves the host path `path` ('/' separates components) component by
-// component. A component that does not exist as spelled is looked up
-// without regard to ASCII letter case in its directory and takes the
-// spelling found there; from the first one that cannot be found on, the
-// components keep the given spelling.
-HostPath resolve_host_path(const std::string& path);
-
-// The same for a DOS path: resolve_host_path(slashed(dos_path)).
-HostPath resolve(const char* dos_path);
+// Resolves the host path path[0, length) ('/' separates components, a
+// terminator follows it) component by component, in place. A component
+// that does not exist as spelled is looked up without regard to ASCII
+// letter case in its directory and takes the spelling found there (of the
+// same length); from the first one that cannot be found on, the
+// components keep the given spelling. True when every component exists, in
+// some letter case (false for an empty path).
+bool resolve_in_place(char* path, size_t length);
 
 }  // namespace posix

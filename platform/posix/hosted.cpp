@@ -1,5 +1,7 @@
 // The hosted programs' view of a POSIX host: Shift-JIS text for terminals
-// and documents, names quoted for messages, host paths found case-blind.
+// and documents, host paths found case-blind. The std-based API of
+// platform/hosted.h over the bounded functions of the POSIX backend; the
+// program kr_tints does not link it.
 #include "platform/hosted.h"
 
 #include <errno.h>
@@ -13,14 +15,13 @@
 
 #include <map>
 
-#include "platform/ascii_case.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
 
 namespace hosted {
 namespace {
 
-constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // The converter from CP932 to `codeset`, opened once per process and kept
@@ -35,91 +36,41 @@ iconv_t converter_to(const std::string& codeset) {
   return made;
 }
 
-// The codeset name with only its letters (uppercased) and digits, so that
-// "UTF-8", "utf8" and "UTF_8" are one name.
-std::string squeezed(const char* name) {
-  std::string letters;
-  for (; *name != '\0'; ++name) {
-    const char c = platform::ascii_upper(*name);
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) letters += c;
+// The terminal text of the bounded functions, appended to a string.
+void append_to_string(void* context, const char* bytes, size_t length) {
+  static_cast<std::string*>(context)->append(bytes, length);
+}
+
+posix::TerminalCodeset codeset_of(Codeset::Kind kind) {
+  switch (kind) {
+    case Codeset::kUtf8:
+      return posix::TerminalCodeset::kUtf8;
+    case Codeset::kEucJp:
+      return posix::TerminalCodeset::kEucJp;
+    case Codeset::kShiftJis:
+      return posix::TerminalCodeset::kShiftJis;
+    case Codeset::kOther:
+      break;
   }
-  return letters;
-}
-
-bool starts_with(const std::string& text, const char* prefix) {
-  return text.compare(0, strlen(prefix), prefix) == 0;
-}
-
-bool is_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-bool is_trail_byte(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
-}
-
-// The length of the Shift-JIS character at text[at] that is not ASCII: 1
-// for a half-width katakana, 2 for a lead byte with its trail byte, 0 for a
-// byte that begins no character.
-size_t character_length(std::string_view text, size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (byte >= 0xA1 && byte <= 0xDF) return 1;
-  if (is_lead_byte(byte) && at + 1 < text.size() &&
-      is_trail_byte(static_cast<unsigned char>(text[at + 1]))) {
-    return 2;
-  }
-  return 0;
-}
-
-bool is_control(unsigned char byte) {
-  return (byte < 0x20 && byte != '\n') || byte == 0x7F;
-}
-
-// Converts whole Shift-JIS characters (no byte that begins none) with
-// `to`, each character it cannot convert as `replacement`.
-void append_converted(iconv_t to, std::string_view characters, const char* replacement,
-                      std::string* shown) {
-  char out[1024];
-  char* in = const_cast<char*>(characters.data());
-  size_t in_left = characters.size();
-  while (in_left > 0) {
-    char* out_next = out;
-    size_t out_left = sizeof(out);
-    const size_t result = iconv(to, &in, &in_left, &out_next, &out_left);
-    const int error = errno;
-    shown->append(out, static_cast<size_t>(out_next - out));
-    if (result == static_cast<size_t>(-1) && error != E2BIG) {
-      // A character the codeset cannot hold.
-      const std::string_view rest(in, in_left);
-      const size_t length = (static_cast<unsigned char>(*in) < 0x80) ? 1 : character_length(rest, 0);
-      *shown += replacement;
-      const size_t skipped = length == 0 ? 1 : length;
-      in += skipped;
-      in_left -= skipped;
-      iconv(to, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  return posix::TerminalCodeset::kOther;
 }
 
 }  // namespace
 
 Codeset codeset_named(const char* locale_codeset) {
-  const std::string name = squeezed(locale_codeset);
-  static const char* const kAscii[] = {"ANSIX341968", "ANSIX341986", "ASCII", "USASCII",
-                                       "ISO646US", "646", ""};
-  for (const char* ascii : kAscii) {
-    if (name == ascii) return {Codeset::kUtf8, "UTF-8"};
+  const posix::TerminalCodeset codeset = posix::terminal_codeset(locale_codeset);
+  const std::string name = posix::conversion_codeset(codeset, locale_codeset);
+  switch (codeset) {
+    case posix::TerminalCodeset::kUtf8:
+      return {Codeset::kUtf8, name};
+    case posix::TerminalCodeset::kEucJp:
+      return {Codeset::kEucJp, name};
+    case posix::TerminalCodeset::kShiftJis:
+      return {Codeset::kShiftJis, name};
+    case posix::TerminalCodeset::kOther:
+      break;
   }
-  if (name == "UTF8") return {Codeset::kUtf8, "UTF-8"};
-  if (starts_with(name, "EUCJP") || starts_with(name, "EUCJIS")) {
-    return {Codeset::kEucJp, locale_codeset};
-  }
-  static const char* const kShiftJis[] = {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI",
-                                          "SHIFTJISX0213"};
-  for (const char* shift_jis : kShiftJis) {
-    if (name == shift_jis) return {Codeset::kShiftJis, locale_codeset};
-  }
-  return {Codeset::kOther, locale_codeset};
+  return {Codeset::kOther, name};
 }
 
 Codeset locale_codeset() {
@@ -132,51 +83,18 @@ bool is_terminal(int fd) {
 }
 
 std::string terminal_text(std::string_view shift_jis, const Codeset& codeset, Origin origin) {
-  const char* replacement = codeset.kind == Codeset::kUtf8 ? kReplacement : "?";
-  const iconv_t to = codeset.kind == Codeset::kShiftJis ? kNoConverter : converter_to(codeset.name);
+  const posix::TerminalCodeset kind = codeset_of(codeset.kind);
+  const iconv_t to =
+      kind == posix::TerminalCodeset::kShiftJis ? kNoConverter : converter_to(codeset.name);
   std::string shown;
   shown.reserve(shift_jis.size());
-  // Runs of whole characters go to the converter together.
-  size_t run = 0;
-  const auto end_run = [&](size_t at) {
-    const std::string_view characters = shift_jis.substr(run, at - run);
-    if (codeset.kind == Codeset::kShiftJis) {
-      shown.append(characters);
-    } else if (to != kNoConverter) {
-      append_converted(to, characters, replacement, &shown);
-    } else {
-      // No converter on this host: ASCII only.
-      for (char c : characters) {
-        if (static_cast<unsigned char>(c) < 0x80) {
-          shown += c;
-        } else {
-          shown += replacement;
-        }
-      }
-    }
-  };
-  size_t at = 0;
-  while (at < shift_jis.size()) {
-    const auto byte = static_cast<unsigned char>(shift_jis[at]);
-    size_t length = 1;
-    bool replaced = false;
-    const char* instead = replacement;
-    if (byte < 0x80) {
-      replaced = origin == Origin::kFile && is_control(byte);
-      instead = "?";
-    } else {
-      length = character_length(shift_jis, at);
-      replaced = length == 0;
-      if (replaced) length = 1;
-    }
-    if (replaced) {
-      end_run(at);
-      shown += instead;
-      run = at + length;
-    }
-    at += length;
-  }
-  end_run(at);
+  char bytes[1024];
+  posix::ShownText out{bytes, sizeof bytes, 0, append_to_string, &shown};
+  posix::show_on_terminal(shift_jis.data(), shift_jis.size(), kind, to,
+                          origin == Origin::kFile ? posix::TextOrigin::kFile
+                                                  : posix::TextOrigin::kProgram,
+                          &out);
+  posix::flush_shown(&out);
   return shown;
 }
 
@@ -219,13 +137,18 @@ std::string utf8_from_shift_jis(const char* text, size_t length, const char* unc
 }
 
 HostPath find_host_path(const std::string& path) {
-  const posix::HostPath found = posix::resolve_host_path(path);
-  return HostPath{found.path, found.found};
+  HostPath found{path, false};
+  found.found = posix::resolve_in_place(found.path.data(), found.path.size());
+  return found;
 }
 
 HostPath find_dos_path(const char* dos_path) {
-  const posix::HostPath found = posix::resolve(dos_path);
-  return HostPath{found.path, found.found};
+  HostPath found{dos_path, false};
+  for (char& c : found.path) {
+    if (c == '\\') c = '/';
+  }
+  found.found = posix::resolve_in_place(found.path.data(), found.path.size());
+  return found;
 }
 
 std::string dos_path_of_directory(const std::string& host_directory) {

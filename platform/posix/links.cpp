@@ -6,10 +6,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
+#include <string.h>
 #include <unistd.h>
-
-#include <utility>
 
 namespace posix {
 namespace {
@@ -23,13 +21,21 @@ int close_keeping_errno(int fd) {
   return -1;
 }
 
-// Where `name` of `dir_fd` leads when it is a link: its text, read from
-// the link that was pinned (`link_fd`, O_PATH); false when unreadable.
-bool link_text(int link_fd, std::string* text) {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlinkat(link_fd, "", buffer, sizeof buffer);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return false;
-  text->assign(buffer, static_cast<size_t>(length));
+// Copies `name` to the pin; false when it does not fit a path.
+bool set_name(Pin* pin, const char* name) {
+  const size_t length = strnlen(name, sizeof pin->name);
+  if (length == sizeof pin->name) return false;
+  memcpy(pin->name, name, length + 1);
+  return true;
+}
+
+// Where a link leads: its text, read from the link that was pinned
+// (`link_fd`, O_PATH), into `text`; false when unreadable.
+bool link_text(int link_fd, char (&text)[kPathBytes], size_t* length) {
+  const ssize_t read = readlinkat(link_fd, "", text, sizeof text);
+  if (read <= 0 || static_cast<size_t>(read) >= sizeof text) return false;
+  text[read] = '\0';
+  *length = static_cast<size_t>(read);
   return true;
 }
 
@@ -48,19 +54,24 @@ void follow(int dir_fd, int link_fd, const struct stat& link, Pin* pin) {
   bool owns_from = false;
   int current = link_fd;
   for (int hop = 0; hop < kMostLinks; ++hop) {
-    std::string text;
-    const bool readable = link_text(current, &text);
+    char text[kPathBytes];
+    size_t length = 0;
+    const bool readable = link_text(current, text, &length);
     if (current != link_fd) ::close(current);
     current = -1;
-    if (!readable || text.back() == '/') break;
-    const size_t slash = text.rfind('/');
-    const std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
-    if (base == "." || base == "..") break;
+    if (!readable || text[length - 1] == '/') break;
+    char* slash = strrchr(text, '/');
+    const char* base = slash == nullptr ? text : slash + 1;
+    if (strcmp(base, ".") == 0 || strcmp(base, "..") == 0) break;
     int directory = from;
     bool owns_directory = false;
-    if (slash != std::string::npos) {
-      const std::string part = slash == 0 ? std::string("/") : text.substr(0, slash);
-      directory = openat(from, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (slash != nullptr) {
+      const char* part = "/";
+      if (slash != text) {
+        *slash = '\0';  // the text before the base
+        part = text;
+      }
+      directory = openat(from, part, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (directory < 0) {
         pin->error = errno;
         break;
@@ -70,7 +81,7 @@ void follow(int dir_fd, int link_fd, const struct stat& link, Pin* pin) {
     if (owns_from) ::close(from);
     from = directory;
     owns_from = owns_directory;
-    const int entry = openat(from, base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int entry = openat(from, base, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
     if (entry < 0 || fstat(entry, &info) != 0) {
       pin->error = errno;
@@ -86,7 +97,7 @@ void follow(int dir_fd, int link_fd, const struct stat& link, Pin* pin) {
       pin->kind = Kind::kLinked;
       pin->dir_fd = from;
       pin->owns_dir_fd = owns_from;
-      pin->name = base;
+      set_name(pin, base);  // shorter than the link's text
       pin->file = info;
       return;
     }
@@ -98,53 +109,53 @@ void follow(int dir_fd, int link_fd, const struct stat& link, Pin* pin) {
 
 }  // namespace
 
-Pin::Pin(Pin&& other) noexcept { *this = std::move(other); }
-
-Pin& Pin::operator=(Pin&& other) noexcept {
-  if (this != &other) {
-    if (owns_dir_fd) ::close(dir_fd);
-    kind = other.kind;
-    error = other.error;
-    dir_fd = other.dir_fd;
-    owns_dir_fd = other.owns_dir_fd;
-    name = std::move(other.name);
-    file = other.file;
-    other.owns_dir_fd = false;
-    other.dir_fd = -1;
-  }
-  return *this;
+void clear_pin(Pin* pin) {
+  pin->kind = Kind::kUnknown;
+  pin->error = 0;
+  pin->dir_fd = -1;
+  pin->owns_dir_fd = false;
+  pin->name[0] = '\0';
+  pin->file = {};
 }
 
-Pin::~Pin() {
-  if (owns_dir_fd) ::close(dir_fd);
+void release_pin(Pin* pin) {
+  if (pin->owns_dir_fd) close_keeping_errno(pin->dir_fd);
+  clear_pin(pin);
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-Pin pin_entry(int dir_fd, const std::string& name) {
-  Pin pin;
-  const int fd = openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+void pin_entry(int dir_fd, const char* name, Pin* pin) {
+  clear_pin(pin);
+  if (!set_name(pin, name)) {
+    // No call takes a name this long.
+    pin->error = errno = ENAMETOOLONG;
+    return;
+  }
+  const int fd = openat(dir_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
-    pin.error = errno;
-    pin.kind = (errno == ENOENT || errno == ENOTDIR) ? Kind::kMissing : Kind::kUnknown;
+    pin->error = errno;
+    pin->kind = (errno == ENOENT || errno == ENOTDIR) ? Kind::kMissing : Kind::kUnknown;
+    pin->name[0] = '\0';
     close_keeping_errno(fd);
-    return pin;
+    return;
   }
   if (S_ISREG(info.st_mode)) {
-    pin.kind = Kind::kFile;
-    pin.dir_fd = dir_fd;
-    pin.name = name;
-    pin.file = info;
-  } else if (S_ISLNK(info.st_mode)) {
-    follow(dir_fd, fd, info, &pin);
+    pin->kind = Kind::kFile;
+    pin->dir_fd = dir_fd;
+    pin->file = info;
   } else {
-    pin.kind = Kind::kRefused;
+    pin->name[0] = '\0';
+    if (S_ISLNK(info.st_mode)) {
+      follow(dir_fd, fd, info, pin);
+    } else {
+      pin->kind = Kind::kRefused;
+    }
   }
   ::close(fd);
-  return pin;
 }
 
 int open_pinned(const Pin& pin, int flags) {
@@ -153,7 +164,7 @@ int open_pinned(const Pin& pin, int flags) {
     return -1;
   }
   // Non-blocking, so that a FIFO put in the file's place cannot hold the run.
-  const int fd = openat(pin.dir_fd, pin.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(pin.dir_fd, pin.name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
   if (fstat(fd, &info) != 0 || !same_file(info, pin.file)) {
@@ -164,19 +175,23 @@ int open_pinned(const Pin& pin, int flags) {
   return fd;
 }
 
-int open_entry(int dir_fd, const std::string& name, int flags) {
+int open_entry(int dir_fd, const char* name, int flags) {
   // A regular file (or anything but a link) opens as it is; the caller
   // decides on what it opened.
-  const int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0 || errno != ELOOP) return fd;
-  const Pin pin = pin_entry(dir_fd, name);
+  Pin pin;
+  pin_entry(dir_fd, name, &pin);
+  int opened = -1;
   if (pin.kind != Kind::kLinked) {
     // A link that leads nowhere reads as a missing file.
     const bool dangling = pin.kind == Kind::kRefused && pin.error == ENOENT;
     errno = pin.kind == Kind::kMissing || dangling ? ENOENT : ELOOP;
-    return -1;
+  } else {
+    opened = open_pinned(pin, flags);
   }
-  return open_pinned(pin, flags);
+  release_pin(&pin);
+  return opened;
 }
 
 }  // namespace posix

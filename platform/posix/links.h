@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include <string>
+#include "platform/posix/host_path.h"
 
 namespace posix {
 
@@ -22,34 +22,34 @@ enum class Kind {
 };
 
 struct Pin {
-  Kind kind = Kind::kUnknown;
-  int error = 0;
+  Kind kind;
+  int error;
   // The regular file itself (kFile, kLinked): the directory that holds it
   // (the color directory's own descriptor, or one opened for a link's
   // target, which the pin then owns), its name there and its status.
-  int dir_fd = -1;
-  bool owns_dir_fd = false;
-  std::string name;
-  struct stat file = {};
-
-  Pin() = default;
-  Pin(const Pin&) = delete;
-  Pin& operator=(const Pin&) = delete;
-  Pin(Pin&& other) noexcept;
-  Pin& operator=(Pin&& other) noexcept;
-  ~Pin();
+  int dir_fd;
+  bool owns_dir_fd;
+  char name[kPathBytes];
+  struct stat file;
 };
+
+// Makes *pin a pin of nothing yet (kUnknown, no directory).
+void clear_pin(Pin* pin);
+
+// Closes the directory the pin owns, errno left as it was, and clears it.
+void release_pin(Pin* pin);
 
 // Pins the entry `name` of the directory `dir_fd` without opening what it
 // is (an O_PATH descriptor, links not followed), then where it is a link
-// the run may follow, the file it leads to.
-Pin pin_entry(int dir_fd, const std::string& name);
+// the run may follow, the file it leads to. *pin holds nothing before
+// (cleared or released); release_pin lets go of it.
+void pin_entry(int dir_fd, const char* name, Pin* pin);
 
 // Opens the entry `name` of `dir_fd` with `flags` (O_RDONLY, or O_WRONLY |
 // O_APPEND): a regular file as it is, a link the run may follow at the file
 // it leads to. -1 with errno set (ELOOP: a link the run may not follow,
 // EINVAL: no regular file).
-int open_entry(int dir_fd, const std::string& name, int flags);
+int open_entry(int dir_fd, const char* name, int flags);
 
 // Opens the pinned file with `flags`, checking that the name still leads to
 // the file that was pinned; -1 otherwise.

@@ -6,13 +6,15 @@
 
 namespace posix {
 
-std::string spelling_on_disk(const Folder& folder, const char* dos_path, const std::string& leaf) {
-  if (!has_ascii_letter(leaf) || listing_shows_missing(dos_path)) return std::string();
-  return other_spelling(folder, leaf);
+bool spelling_on_disk(const Folder& folder, const char* dos_path, const char* leaf,
+                      Leaf* spelling) {
+  if (!has_ascii_letter(leaf) || listing_shows_missing(dos_path)) return false;
+  return other_spelling(folder, leaf, spelling);
 }
 
-bool taken_in_other_case(const Folder& folder, const char* dos_path, const std::string& leaf) {
-  return !spelling_on_disk(folder, dos_path, leaf).empty();
+bool taken_in_other_case(const Folder& folder, const char* dos_path, const char* leaf) {
+  Leaf spelling;
+  return spelling_on_disk(folder, dos_path, leaf, &spelling);
 }
 
 }  // namespace posix

@@ -36,14 +36,16 @@ int refuse(int fd, platform::OpenStatus* status, platform::OpenStatus why) {
 // letter case found on disk, and decides on what it opened: a regular
 // file, one with a write bit for writing (a file without one is read-only,
 // even for the superuser).
-int open_existing(const posix::Folder& folder, const char* path, const std::string& leaf,
-                  int flags, platform::OpenStatus* status) {
+int open_existing(const posix::Folder& folder, const char* path, const char* leaf, int flags,
+                  platform::OpenStatus* status) {
   if (!folder.found) return refuse(-1, status, status_from_errno(folder.error));
   int fd = posix::open_entry(folder.fd, leaf, flags);
   if (fd < 0 && errno == ENOENT) {
-    const std::string spelling = posix::spelling_on_disk(folder, path, leaf);
-    if (spelling.empty()) return refuse(-1, status, platform::kMissing);
-    fd = posix::open_entry(folder.fd, spelling, flags);
+    posix::Leaf spelling;
+    if (!posix::spelling_on_disk(folder, path, leaf, &spelling)) {
+      return refuse(-1, status, platform::kMissing);
+    }
+    fd = posix::open_entry(folder.fd, spelling.name, flags);
   }
   if (fd < 0) return refuse(-1, status, status_from_errno(errno));
   struct stat info;
@@ -61,16 +63,16 @@ int open_existing(const posix::Folder& folder, const char* path, const std::stri
 namespace backend {
 
 int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status) {
-  std::string leaf;
+  posix::Leaf leaf;
   const posix::Folder& folder = posix::folder_of(path, &leaf);
   int fd = -1;
   switch (mode) {
     case platform::kReadText:
     case platform::kReadBinary:
-      fd = open_existing(folder, path, leaf, O_RDONLY, status);
+      fd = open_existing(folder, path, leaf.name, O_RDONLY, status);
       break;
     case platform::kAppendText:
-      fd = open_existing(folder, path, leaf, O_WRONLY | O_APPEND, status);
+      fd = open_existing(folder, path, leaf.name, O_WRONLY | O_APPEND, status);
       break;
     default:
       *status = platform::kRefused;
@@ -81,17 +83,19 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
 }
 
 int create(const char* path, const char* model, platform::OpenStatus* status) {
-  std::string leaf;
+  posix::Leaf leaf;
   const posix::Folder& folder = posix::folder_of(path, &leaf);
   if (!folder.found) return refuse(-1, status, status_from_errno(folder.error));
   // A name taken in any letter case counts as taken.
-  if (posix::taken_in_other_case(folder, path, leaf)) return refuse(-1, status, platform::kExists);
+  if (posix::taken_in_other_case(folder, path, leaf.name)) {
+    return refuse(-1, status, platform::kExists);
+  }
   mode_t mode = kNewFileMode;
   const posix::Pin& like = posix::pinned(model);
   if (like.kind == posix::Kind::kFile || like.kind == posix::Kind::kLinked) {
     mode = like.file.st_mode & 0777;
   }
-  const int fd = posix::create_held(folder.fd, leaf, mode);
+  const int fd = posix::create_held(folder.fd, leaf.name, mode);
   if (fd < 0) return refuse(-1, status, errno == EEXIST ? platform::kExists : status_from_errno(errno));
   posix::note_made(path);
   *status = platform::kOpened;

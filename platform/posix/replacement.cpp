@@ -6,10 +6,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -20,31 +19,36 @@
 
 namespace {
 
+// A DOS path that folder_of can take: a directory text and a name, each of
+// which fits a host path.
+constexpr size_t kDosPathBytes = 2 * posix::kPathBytes;
+
 struct Kept {
-  bool valid = false;
-  std::string path;
+  bool valid;
+  char path[kDosPathBytes];
   posix::Pin pin;
 };
 Kept kept;
 
-posix::Pin pin_path(const char* dos_path) {
-  std::string leaf;
+void pin_path(const char* dos_path, posix::Pin* pin) {
+  posix::Leaf leaf;
   const posix::Folder& folder = posix::folder_of(dos_path, &leaf);
-  posix::Pin pin;
+  posix::clear_pin(pin);
   if (!folder.found) {
-    pin.error = folder.error;
-    pin.kind = (folder.error == ENOENT || folder.error == ENOTDIR) ? posix::Kind::kMissing
-                                                                  : posix::Kind::kUnknown;
-    return pin;
+    pin->error = folder.error;
+    pin->kind = (folder.error == ENOENT || folder.error == ENOTDIR) ? posix::Kind::kMissing
+                                                                    : posix::Kind::kUnknown;
+    return;
   }
-  pin.kind = posix::Kind::kMissing;
-  if (posix::listing_shows_missing(dos_path)) return pin;
-  pin = posix::pin_entry(folder.fd, leaf);
-  if (pin.kind == posix::Kind::kMissing) {
-    const std::string spelling = posix::spelling_on_disk(folder, dos_path, leaf);
-    if (!spelling.empty()) pin = posix::pin_entry(folder.fd, spelling);
+  pin->kind = posix::Kind::kMissing;
+  if (posix::listing_shows_missing(dos_path)) return;
+  posix::pin_entry(folder.fd, leaf.name, pin);
+  if (pin->kind == posix::Kind::kMissing) {
+    posix::Leaf spelling;
+    if (posix::spelling_on_disk(folder, dos_path, leaf.name, &spelling)) {
+      posix::pin_entry(folder.fd, spelling.name, pin);
+    }
   }
-  return pin;
 }
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -56,15 +60,15 @@ bool replaceable(const posix::Pin& pin) {
 }
 
 // A rename that never replaces; a taken name is EEXIST.
-int rename_no_replace(int dir_fd, const std::string& from, const std::string& to) {
-  if (renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int rename_no_replace(int dir_fd, const char* from, const char* to) {
+  if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != ENOSYS && errno != EINVAL) return -1;
   // No atomic no-replace rename here: a hard link refuses an existing
   // target just the same.
-  if (linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) return -1;
-  if (unlinkat(dir_fd, from.c_str(), 0) != 0) {
+  if (linkat(dir_fd, from, dir_fd, to, 0) != 0) return -1;
+  if (unlinkat(dir_fd, from, 0) != 0) {
     const int saved = errno;
-    unlinkat(dir_fd, to.c_str(), 0);
+    unlinkat(dir_fd, to, 0);
     errno = saved;
     return -1;
   }
@@ -95,29 +99,26 @@ bool copy_bytes(int from, int to) {
 // temporary file beside the file it leads to, which then replaces that
 // file in one step. The file written in the color directory is removed once
 // it has been copied in.
-bool replace_beside(const posix::Folder& folder, const std::string& from,
-                    const posix::Pin& target) {
-  std::string temp;
+bool replace_beside(const posix::Folder& folder, const char* from, const posix::Pin& target) {
+  char temp[platform::kNameSize];
   int fd = -1;
   for (int number = 0; number < platform::kTempNames && fd < 0; ++number) {
-    char name[platform::kNameSize];
-    platform::temp_name(number, name);
-    temp = name;
+    platform::temp_name(number, temp);
     posix::remove_if_unheld(target.dir_fd, temp, O_RDONLY);
     fd = posix::create_held(target.dir_fd, temp, target.file.st_mode & 0777);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  const int written = openat(folder.fd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int written = openat(folder.fd, from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   bool done = written >= 0 && copy_bytes(written, fd) && backend::sync(fd);
   if (written >= 0) ::close(written);
   done = done && take_over_settings(fd, target.file) &&
-         renameat(target.dir_fd, temp.c_str(), target.dir_fd, target.name.c_str()) == 0;
-  if (!done) unlinkat(target.dir_fd, temp.c_str(), 0);
+         renameat(target.dir_fd, temp, target.dir_fd, target.name) == 0;
+  if (!done) unlinkat(target.dir_fd, temp, 0);
   ::close(fd);
   if (!done) return false;
   posix::sync_directory(target.dir_fd);
-  unlinkat(folder.fd, from.c_str(), 0);
+  unlinkat(folder.fd, from, 0);
   return true;
 }
 
@@ -126,17 +127,20 @@ bool replace_beside(const posix::Folder& folder, const std::string& from,
 namespace posix {
 
 const Pin& pinned(const char* dos_path) {
-  if (!kept.valid || kept.path != dos_path) {
-    kept.pin = pin_path(dos_path);
-    kept.path = dos_path;
-    kept.valid = true;
+  const size_t length = strnlen(dos_path, sizeof kept.path);
+  if (!kept.valid || length == sizeof kept.path || strcmp(kept.path, dos_path) != 0) {
+    release_pin(&kept.pin);
+    pin_path(dos_path, &kept.pin);
+    // A path too long to keep reaches no file: its pin is made afresh.
+    kept.valid = length < sizeof kept.path;
+    if (kept.valid) memcpy(kept.path, dos_path, length + 1);
   }
   return kept.pin;
 }
 
 void forget_pin() {
   kept.valid = false;
-  kept.pin = Pin();
+  release_pin(&kept.pin);
 }
 
 }  // namespace posix
@@ -144,7 +148,7 @@ void forget_pin() {
 namespace backend {
 
 platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
-  std::string from_leaf, to_leaf;
+  posix::Leaf from_leaf, to_leaf;
   const posix::Folder& source = posix::folder_of(from, &from_leaf);
   const posix::Folder& folder = posix::folder_of(to, &to_leaf);
   platform::InstallStatus result = platform::kNotInstalled;
@@ -152,9 +156,9 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
   if (!sync(handle) || !source.found || !folder.found || source.fd != folder.fd) {
     // nothing is renamed
   } else if (!replace) {
-    if (posix::taken_in_other_case(folder, to, to_leaf)) {
+    if (posix::taken_in_other_case(folder, to, to_leaf.name)) {
       result = platform::kTaken;
-    } else if (rename_no_replace(folder.fd, from_leaf, to_leaf) == 0) {
+    } else if (rename_no_replace(folder.fd, from_leaf.name, to_leaf.name) == 0) {
       result = platform::kInstalled;
     } else if (errno == EEXIST) {
       result = platform::kTaken;
@@ -164,15 +168,15 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
     // the name itself, a link at the file it leads to.
     const posix::Pin& target = posix::pinned(to);
     bool ready = replaceable(target);
-    std::string to_name = to_leaf;
+    const char* to_name = to_leaf.name;
     if (ready && target.kind != posix::Kind::kMissing) {
       ready = take_over_settings(handle, target.file);
       to_dir = target.dir_fd;
       to_name = target.name;
     }
-    if (ready && renameat(folder.fd, from_leaf.c_str(), to_dir, to_name.c_str()) == 0) {
+    if (ready && renameat(folder.fd, from_leaf.name, to_dir, to_name) == 0) {
       result = platform::kInstalled;
-    } else if (ready && errno == EXDEV && replace_beside(folder, from_leaf, target)) {
+    } else if (ready && errno == EXDEV && replace_beside(folder, from_leaf.name, target)) {
       // The target's directory is synced; the color directory's own file
       // has gone from it.
       result = platform::kInstalled;
@@ -200,13 +204,14 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
 namespace platform {
 
 bool remove_file(const char* path) {
-  std::string leaf;
+  posix::Leaf leaf;
   const posix::Folder& folder = posix::folder_of(path, &leaf);
   if (!folder.found) return false;
-  if (unlinkat(folder.fd, leaf.c_str(), 0) == 0) return true;
+  if (unlinkat(folder.fd, leaf.name, 0) == 0) return true;
   if (errno != ENOENT) return false;
-  const std::string spelling = posix::spelling_on_disk(folder, path, leaf);
-  return !spelling.empty() && unlinkat(folder.fd, spelling.c_str(), 0) == 0;
+  posix::Leaf spelling;
+  return posix::spelling_on_disk(folder, path, leaf.name, &spelling) &&
+         unlinkat(folder.fd, spelling.name, 0) == 0;
 }
 
 void recover_file(const char*) {
@@ -214,31 +219,37 @@ void recover_file(const char*) {
 }
 
 bool rename_file(const char* from, const char* to) {
-  std::string from_leaf, to_leaf;
+  posix::Leaf from_leaf, to_leaf;
   const posix::Folder& folder = posix::folder_of(from, &from_leaf);
   const posix::Folder& target_folder = posix::folder_of(to, &to_leaf);
   if (!folder.found || target_folder.fd != folder.fd) return false;
-  std::string taken = posix::spelling_on_disk(folder, to, to_leaf);
-  if (taken.empty()) {
-    int renamed = rename_no_replace(folder.fd, from_leaf, to_leaf);
+  // The name the new one is taken under (in another letter case, or as
+  // spelled), where it is.
+  posix::Leaf taken;
+  bool is_taken = posix::spelling_on_disk(folder, to, to_leaf.name, &taken);
+  const char* from_name = from_leaf.name;
+  posix::Leaf from_spelling;
+  if (!is_taken) {
+    int renamed = rename_no_replace(folder.fd, from_name, to_leaf.name);
     if (renamed != 0 && errno == ENOENT) {
-      from_leaf = posix::spelling_on_disk(folder, from, from_leaf);
-      if (from_leaf.empty()) return false;
-      renamed = rename_no_replace(folder.fd, from_leaf, to_leaf);
+      if (!posix::spelling_on_disk(folder, from, from_leaf.name, &from_spelling)) return false;
+      from_name = from_spelling.name;
+      renamed = rename_no_replace(folder.fd, from_name, to_leaf.name);
     }
     if (renamed != 0) {
       if (errno != EEXIST) return false;
       taken = to_leaf;
+      is_taken = true;
     }
   }
-  if (!taken.empty()) {
+  if (is_taken) {
     // Where a rename is a link and a removal, a run cut short between the
     // two leaves one file under both names: finishing it is the rename.
     struct stat old_name, new_name;
-    if (fstatat(folder.fd, from_leaf.c_str(), &old_name, AT_SYMLINK_NOFOLLOW) != 0 ||
-        fstatat(folder.fd, taken.c_str(), &new_name, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(folder.fd, from_name, &old_name, AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstatat(folder.fd, taken.name, &new_name, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(old_name.st_mode) || !posix::same_file(old_name, new_name) ||
-        unlinkat(folder.fd, from_leaf.c_str(), 0) != 0) {
+        unlinkat(folder.fd, from_name, 0) != 0) {
       return false;
     }
   }

@@ -5,7 +5,8 @@
 //   CALL   write, close, ftruncate, fsync, fdatasync (on files the program
 //          opened), open, openat, rename, renameat, renameat2, link, linkat,
 //          unlink, unlinkat, readlinkat, opendir, fdopendir, readdir,
-//          readdir64 (on directories it opened so)
+//          readdir64 (on directories it opened so), getdents64 (on
+//          directories it opened)
 //   N      the occurrence of that call that fails, from 1; "N+" fails that
 //          one and every later one
 //   ERRNO  ENOSPC, EIO, EACCES, EFBIG, ENOSYS, EINVAL, EPERM; or SIGKILL:
@@ -22,7 +23,8 @@
 //   its executable), so that a test can tell the listings apart.
 //
 // A failing close still closes (as on Linux); a failing readdir returns
-// NULL with errno set; the other calls do nothing when they fail.
+// NULL with errno set; a failing getdents64 reads nothing; the other calls
+// do nothing when they fail.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -58,13 +60,14 @@ enum Call {
   kFdopendir,
   kReaddir,
   kReaddir64,
+  kGetdents64,
   kCalls
 };
 const char* const kCallNames[kCalls] = {
     "write",     "close",    "ftruncate", "open",       "openat",  "rename",
     "renameat",  "renameat2", "link",     "linkat",     "unlink",  "unlinkat",
     "readlinkat", "fsync",   "fdatasync", "opendir",    "fdopendir", "readdir",
-    "readdir64"};
+    "readdir64", "getdents64"};
 
 // A fault whose error is this kills the process instead.
 constexpr int kKill = -1;
@@ -485,6 +488,18 @@ struct dirent64* readdir64(DIR* dir) {
   using Fn = struct dirent64* (*)(DIR*);
   if (read_fails(kReaddir64, dir)) return nullptr;
   return real<Fn>("readdir64")(dir);
+}
+
+ssize_t getdents64(int fd, void* buffer, size_t length) {
+  using Fn = ssize_t (*)(int, void*, size_t);
+  if (!is_tracked(fd)) return real<Fn>("getdents64")(fd, buffer, length);
+  char path[kPathKept + 8];
+  snprintf(path, sizeof path, "dir %s", tracked[fd].path);
+  char detail[kPathKept + 72];
+  describe_caller(detail, sizeof detail, path, __builtin_return_address(0));
+  const Fault* fault = count_call(kGetdents64, detail);
+  if (fault != nullptr) return fail_with(fault->error);
+  return real<Fn>("getdents64")(fd, buffer, length);
 }
 
 int closedir(DIR* dir) {

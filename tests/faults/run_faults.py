@@ -298,7 +298,7 @@ def read_tree(directory: str) -> Dict[str, bytes]:
 def expected_error(symbols: Symbols, scenario: Scenario, call: Call) -> Tuple[int, bytes]:
     """The error a failing call must end the run with."""
     name = os.path.basename(call.path.rstrip("/"))
-    if call.name in ("opendir", "fdopendir", "readdir", "readdir64"):
+    if call.name in ("opendir", "fdopendir", "readdir", "readdir64", "getdents64"):
         return 13, message(13)
     if call.name in ("open", "openat") and code_kind(symbols, call) == "folder":
         # Nothing in a directory that cannot be opened can be reached: the
@@ -401,7 +401,7 @@ def is_harmless(symbols: Symbols, call: Call, fault: str, renamed: set) -> bool:
         return True  # a written file after its rename; the hold as the run ends
     if call.name == "unlinkat" and call.path == HOLD_FILE:
         return True  # the hold stays behind for the next filing to take over
-    if call.name in ("opendir", "fdopendir", "readdir", "readdir64"):
+    if call.name in ("opendir", "fdopendir", "readdir", "readdir64", "getdents64"):
         return listing_kind(symbols, call) in ("lookup", "sweep")
     return False
 
