@@ -37,7 +37,6 @@ constexpr int32_t kNotListed = -1;    // not a regular file, too big, or gone
 constexpr int kNameBytes = 12;        // an 8.3 name without its terminator
 constexpr int kTemporaries = 128;     // temporary names a read keeps track of
 constexpr size_t kMostReserved = size_t{1} << 20;
-constexpr size_t kFewestEntries = 64;  // room a growing listing starts with
 
 // An entry a search may list: 32 bytes, so a listing of 50,000 files takes
 // 1.6 MB. Its name uppercased is its sort key, made once as two numbers
@@ -60,7 +59,8 @@ struct Listing {
   struct timespec modified;
   posix::Fields prefix;  // the fixed first characters every entry held has
   int prefix_length;
-  // Its entries: grown with realloc, kept from one read to the next.
+  // Its entries: in first_entries, or grown with realloc past them; kept
+  // from one read to the next.
   Entry* entries;
   size_t count;
   size_t capacity;
@@ -79,6 +79,10 @@ struct Listing {
 
 Listing listing;
 uint32_t search_number = 0;
+
+// Room for the entries of most directories: 32 KiB.
+constexpr size_t kFirstEntries = 1024;
+Entry first_entries[kFirstEntries];
 
 struct Position {
   uint32_t search;
@@ -113,12 +117,22 @@ Entry held(const char* name, int32_t size) {
   return entry;
 }
 
-// Room for `wanted` entries; false when there is no memory for them.
+// Room for `wanted` entries; false when there is no memory for them. The
+// first room is a block held in place, so that most listings allocate
+// nothing; more moves them to memory allocated, then reallocated.
 bool reserve(size_t wanted) {
   if (wanted <= listing.capacity) return true;
+  if (listing.entries == nullptr && wanted <= kFirstEntries) {
+    listing.entries = first_entries;
+    listing.capacity = kFirstEntries;
+    return true;
+  }
   if (wanted > SIZE_MAX / sizeof(Entry)) return false;
-  void* grown = realloc(listing.entries, wanted * sizeof(Entry));
+  const bool in_place = listing.entries == first_entries;
+  void* grown = in_place ? malloc(wanted * sizeof(Entry))
+                         : realloc(listing.entries, wanted * sizeof(Entry));
   if (grown == nullptr) return false;
+  if (in_place) memcpy(grown, first_entries, listing.count * sizeof(Entry));
   listing.entries = static_cast<Entry*>(grown);
   listing.capacity = wanted;
   return true;
@@ -128,7 +142,7 @@ bool reserve(size_t wanted) {
 // memory for it.
 bool append(const Entry& entry) {
   if (listing.count == listing.capacity &&
-      !reserve(listing.capacity < kFewestEntries ? kFewestEntries : 2 * listing.capacity)) {
+      !reserve(listing.capacity == 0 ? kFirstEntries : 2 * listing.capacity)) {
     return false;
   }
   listing.entries[listing.count++] = entry;
@@ -365,6 +379,9 @@ void forget_listing() {
   drop_listing();
   listing.dir_fd = -1;
   listing.folder = nullptr;
+  if (listing.entries != first_entries) free(listing.entries);
+  listing.entries = nullptr;
+  listing.capacity = 0;
 }
 
 bool listed_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames],

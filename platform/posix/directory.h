@@ -29,7 +29,7 @@ void note_made(const char* dos_path);
 // rename's old name): later searches no longer list it.
 void note_gone(const char* dos_path);
 
-// Forgets the listing (forget_run_state).
+// Forgets the listing and lets go of its memory (forget_run_state).
 void forget_listing();
 
 // The temporary files (platform::temp_name) of `folder` and whether its

@@ -36,7 +36,8 @@ std::string read_until_closed(int fd) {
 const std::string kReport = "\x1b[2J= \x1b]0;T\x07\x1b[31m\x7f\x95\x5c\xff.\n";
 const platform::ConsoleName kReportName[] = {{6, 15}};
 
-void write_in_child(int out_fd, const char* locale) {
+// Runs `write` in a child whose standard output is `out_fd`, in `locale`.
+void write_in_child(int out_fd, const char* locale, void (*write)()) {
   if (locale == nullptr) {
     unsetenv("LC_ALL");
   } else {
@@ -46,19 +47,51 @@ void write_in_child(int out_fd, const char* locale) {
   unsetenv("LANG");
   dup2(out_fd, STDOUT_FILENO);
   close(out_fd);
+  write();
+  _exit(0);
+}
+
+void write_report() {
   // Two calls, so that the pieces are handled alike.
   platform::console_write(kShiftJis.data(), 3);
   platform::console_write(kShiftJis.data() + 3, static_cast<int>(kShiftJis.size()) - 3);
   platform::console_write("ignored", 0);
   platform::console_write_with_names(kReport.data(), static_cast<int>(kReport.size()), kReportName,
                                      1);
-  _exit(0);
 }
 
 void expect_child_done(pid_t child) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// What a terminal shows of what `write` writes in `locale` (null: none in
+// the environment): a child writes to a pseudo-terminal that passes bytes
+// as they are.
+std::string terminal_output(const char* locale, void (*write)()) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  if (master < 0) return "";
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  EXPECT_GE(terminal, 0);
+  struct termios raw;
+  EXPECT_EQ(tcgetattr(terminal, &raw), 0);
+  cfmakeraw(&raw);  // no LF to CR LF on the way to the reader
+  EXPECT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+  const pid_t child = fork();
+  EXPECT_GE(child, 0);
+  if (child == 0) {
+    close(master);
+    write_in_child(terminal, locale, write);
+  }
+  close(terminal);
+  const std::string shown = read_until_closed(master);
+  close(master);
+  expect_child_done(child);
+  return shown;
 }
 
 TEST(Console, RedirectedOutputKeepsTheBytes) {
@@ -70,7 +103,7 @@ TEST(Console, RedirectedOutputKeepsTheBytes) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(pipe_fds[0]);
-      write_in_child(pipe_fds[1], locale);
+      write_in_child(pipe_fds[1], locale, write_report);
     }
     close(pipe_fds[1]);
     EXPECT_EQ(read_until_closed(pipe_fds[0]), kShiftJis + kReport);
@@ -96,26 +129,39 @@ TEST(Console, TerminalOutput) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.locale == nullptr ? "no locale" : row.locale);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    struct termios raw;
-    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
-    cfmakeraw(&raw);  // no LF to CR LF on the way to the reader
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(master);
-      write_in_child(terminal, row.locale);
-    }
-    close(terminal);
-    EXPECT_EQ(read_until_closed(master), row.shown);
-    close(master);
-    expect_child_done(child);
+    EXPECT_EQ(terminal_output(row.locale, write_report), row.shown);
+  }
+}
+
+// Text of many times the console's piece, converted and with a name from
+// a file: what the terminal shows is the same whole, whatever the pieces.
+const std::string kLongProgramText = [] {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "\x82\xa0";  // あ
+  return text;
+}();
+const std::string kLongName = [] {
+  std::string text = "\x1b";
+  for (int i = 0; i < 1500; ++i) text += "\x95\x5c";  // 表
+  return text + "\xff";
+}();
+
+void write_long_text() {
+  const std::string text = kLongProgramText + kLongName + "\n";
+  const platform::ConsoleName name[] = {
+      {static_cast<int>(kLongProgramText.size()), static_cast<int>(kLongName.size())}};
+  platform::console_write_with_names(text.data(), static_cast<int>(text.size()), name, 1);
+}
+
+TEST(Console, LongTerminalTextIsShownWhole) {
+  std::string shown;
+  for (int i = 0; i < 3000; ++i) shown += "\xe3\x81\x82";
+  shown += "?";
+  for (int i = 0; i < 1500; ++i) shown += "\xe8\xa1\xa8";
+  shown += "\xef\xbf\xbd\n";
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(terminal_output(locale, write_long_text), shown);
   }
 }
 

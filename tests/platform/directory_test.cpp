@@ -1,15 +1,24 @@
 // Directory search on the POSIX backend: which entries are listed, in what
 // order, with what sizes.
+#include <alloca.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/folder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -180,6 +189,142 @@ TEST_F(Search, ADirectoryThatCannotBeReadIsUnreadable) {
   }
   ASSERT_EQ(chmod(host("Locked").c_str(), 0755), 0);
   EXPECT_EQ(search(dos("LOCKED/*.COL")), (Listing{{"A.COL", 1}}));
+}
+
+// A directory of 50,000 names, made once for the tests that need one: hard
+// links to a file of 1 byte and one of 2, made in shuffled order. Every
+// tenth name is a collection file, some spelled in small letters.
+class ManyFiles : public ::testing::Test {
+ protected:
+  static constexpr int kNames = 50000;
+
+  static void SetUpTestSuite() {
+    const char* base = getenv("TMPDIR");
+    std::string name =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kr_many_XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+    dir_ = buffer.data();
+    for (const char* file : {"ONE.BIN", "TWO.BIN"}) {
+      FILE* made = fopen((dir_ + "/" + file).c_str(), "wb");
+      ASSERT_NE(made, nullptr);
+      fputs(file[0] == 'O' ? "1" : "22", made);
+      fclose(made);
+    }
+    std::vector<int> order(kNames);
+    for (int i = 0; i < kNames; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(50000));
+    const int directory = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    for (const int i : order) {
+      ASSERT_EQ(linkat(directory, i % 3 == 0 ? "ONE.BIN" : "TWO.BIN", directory,
+                       name_of(i).c_str(), 0),
+                0);
+    }
+    close(directory);
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void SetUp() override { posix::forget_run_state(); }
+
+  static std::string name_of(int i) {
+    char name[16];
+    snprintf(name, sizeof name, i % 7 == 0 ? "f%05d.%s" : "F%05d.%s", i,
+             i % 10 == 0 ? (i % 7 == 0 ? "col" : "COL") : "DAT");
+    return name;
+  }
+
+  // The names of one extension in the order of their uppercased names
+  // (here, of their numbers), with their sizes.
+  static Listing expected(bool collections) {
+    Listing names;
+    for (int i = 0; i < kNames; ++i) {
+      if ((i % 10 == 0) == collections) names.emplace_back(name_of(i), i % 3 == 0 ? 1 : 2);
+    }
+    return names;
+  }
+
+  static std::string pattern(const char* wildcard) {
+    std::string path = dir_ + "/" + wildcard;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+
+  // Every file a search reports; it must end in kNoMatch.
+  static Listing search(const char* wildcard) {
+    Listing found;
+    platform::FindRecord record;
+    platform::SearchStatus status = platform::find_first(pattern(wildcard).c_str(), &record);
+    for (; status == kFound && found.size() <= kNames; status = platform::find_next(&record)) {
+      found.emplace_back(record.name, record.size);
+    }
+    EXPECT_EQ(status, kNoMatch) << wildcard;
+    return found;
+  }
+
+  static std::string dir_;
+};
+
+std::string ManyFiles::dir_;
+
+TEST_F(ManyFiles, EveryMatchIsListedInOrder) {
+  EXPECT_EQ(search("*.COL"), expected(true));
+  // The same read serves the next search.
+  EXPECT_EQ(search("F*.DAT"), expected(false));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Grows the stack by `bytes`, so that what comes later needs no more of it.
+__attribute__((noinline)) void touch_stack(size_t bytes) {
+  char* volatile room = static_cast<char*>(alloca(bytes));
+  for (size_t i = 0; i < bytes; i += 4096) room[i] = 0;
+}
+#endif
+
+TEST_F(ManyFiles, AListingWithoutMemoryIsUnreadable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+  const std::string wanted = pattern("*.COL");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the listing's entries must come from new mappings: the
+    // address space is held to what is mapped now and a little more.
+    touch_stack(256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    malloc_trim(0);
+    FILE* statm = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || fscanf(statm, "%lu", &pages) != 1) _exit(10);
+    fclose(statm);
+    struct rlimit old;
+    if (getrlimit(RLIMIT_AS, &old) != 0) _exit(11);
+    struct rlimit held = old;
+    held.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 256 * 1024;
+    if (setrlimit(RLIMIT_AS, &held) != 0) _exit(12);
+    platform::FindRecord record;
+    const platform::SearchStatus limited = platform::find_first(wanted.c_str(), &record);
+    // With the memory back, the same search lists every match.
+    if (setrlimit(RLIMIT_AS, &old) != 0) _exit(13);
+    size_t found = 0;
+    for (platform::SearchStatus status = platform::find_first(wanted.c_str(), &record);
+         status == kFound; status = platform::find_next(&record)) {
+      ++found;
+    }
+    if (limited != kUnreadable) _exit(20 + limited);
+    _exit(found == expected(true).size() ? 0 : 30);
+  }
+  // 0: unreadable without memory, then every match; 20 + a status: the
+  // search without memory ended so; 30: the search afterwards missed
+  // matches; 256 + a signal: the run was ended.
+  EXPECT_EQ(wait_for(child), 0);
+#endif
 }
 
 }  // namespace

@@ -109,6 +109,30 @@ TEST_F(Names, ReadingInOtherCaseFindsTheFile) {
   platform::close_file(file);
 }
 
+TEST_F(Names, ARunWorksInManyDirectories) {
+  // More directories than a run keeps in place: each is found once in any
+  // letter case, and reached again from what was found.
+  constexpr int kDirectories = 10;
+  for (int i = 0; i < kDirectories; ++i) {
+    make_dir("Dir" + std::to_string(i));
+    write_file("Dir" + std::to_string(i) + "/Data.txt", "d" + std::to_string(i) + "\r\n");
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kDirectories; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", directory " + std::to_string(i));
+      const std::string directory = "DIR" + std::to_string(i) + "/";
+      int file = -1;
+      ASSERT_EQ(platform::open_file(dos(directory + "DATA.TXT").c_str(), kReadText, &file),
+                kOpened);
+      EXPECT_EQ(read_all_lines(file, 64), std::vector<std::string>{"d" + std::to_string(i) + "\n"});
+      platform::close_file(file);
+      platform::FindRecord record;
+      ASSERT_EQ(platform::find_first(dos(directory + "*.TXT").c_str(), &record), platform::kFound);
+      EXPECT_STREQ(record.name, "Data.txt");
+    }
+  }
+}
+
 TEST_F(Names, CreateKeepsTheProgramsSpellingAndTheUmask) {
   make_dir("Colors");
   const mode_t old_mask = umask(027);

@@ -9,11 +9,14 @@ is the C library's (versioned GLIBC_*), and it needs no other library than
 the C library and the loader. The only __cxa_ names allowed are the C
 library's own atexit and finalize, which every C program on this host takes.
 
---check start: a run that opens no file (a wrong parameter, the help text),
-traced with strace, makes no getrandom call and never moves the program
-break: the loader's brk(NULL) query is the only brk, as in a C program.
+--check start: a run that opens no file (a wrong parameter, the help text)
+and a random selection from a small color directory (a copy of the
+examples: its listing needs no allocation), traced with strace, make no
+getrandom call and never move the program break: the loader's brk(NULL)
+query is the only brk, as in a C program.
 
 Usage: no_cxx_runtime.py --exe build/kr_tints --check symbols|start
+                         [--examples examples]
 A missing strace is a skip (exit 77), and a failure in CI, which installs it.
 """
 
@@ -24,7 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from typing import List
+from typing import List, Optional
 
 SKIP = 77
 
@@ -90,10 +93,17 @@ def runtime_symbols(exe: str) -> List[str]:
 CALL = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(.*)$")
 
 
-def start_calls(exe: str, words: List[str]) -> List[str]:
+def start_calls(exe: str, words: List[str], examples: Optional[str]) -> List[str]:
+    """The getrandom and brk calls of one traced run that should not be
+    there; `examples`: a directory to run in a copy of."""
     problems = []
-    with tempfile.TemporaryDirectory() as work:
-        log = os.path.join(work, "trace")
+    with tempfile.TemporaryDirectory() as top:
+        work = os.path.join(top, "run")
+        if examples is None:
+            os.mkdir(work)
+        else:
+            shutil.copytree(examples, work)
+        log = os.path.join(top, "trace")
         run = subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=getrandom,brk",
                               exe, *words], cwd=work, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -102,6 +112,9 @@ def start_calls(exe: str, words: List[str]) -> List[str]:
         if not run.stdout:
             problems.append(f"{words}: the run wrote nothing (status {run.returncode}, "
                             f"{run.stderr[:200]!r})")
+        if examples is not None and run.returncode != 0:
+            problems.append(f"{words}: status {run.returncode}, so the directory may not have "
+                            f"been listed: {run.stdout[:200]!r}")
         with open(log, encoding="utf-8", errors="replace") as f:
             calls = [CALL.match(line.strip()) for line in f if line.strip()]
     seen = [call for call in calls if call is not None]
@@ -118,6 +131,7 @@ def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--check", choices=["symbols", "start"], required=True)
+    parser.add_argument("--examples", help="a color directory's parent for /RS COLOR")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
     if args.check == "symbols":
@@ -126,9 +140,12 @@ def main() -> int:
         if shutil.which("strace") is None:
             print("strace is not installed")
             return 1 if os.environ.get("CI") == "true" else SKIP
+        runs = [(["/Z"], None), (["/H"], None)]
+        if args.examples is not None:
+            runs.append((["/RS", "COLOR"], os.path.abspath(args.examples)))
         problems = []
-        for words in (["/Z"], ["/H"]):
-            problems += start_calls(args.exe, words)
+        for words, examples in runs:
+            problems += start_calls(args.exe, words, examples)
     for problem in problems:
         print(problem)
     print(f"{args.check}: {len(problems)} problems")
