@@ -199,13 +199,8 @@ class ManyFiles : public ::testing::Test {
   static constexpr int kNames = 50000;
 
   static void SetUpTestSuite() {
-    const char* base = getenv("TMPDIR");
-    std::string name =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kr_many_XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    dir_ = buffer.data();
+    dir_ = make_temp_directory("kr_many");
+    ASSERT_FALSE(dir_.empty());
     for (const char* file : {"ONE.BIN", "TWO.BIN"}) {
       FILE* made = fopen((dir_ + "/" + file).c_str(), "wb");
       ASSERT_NE(made, nullptr);

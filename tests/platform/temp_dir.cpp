@@ -19,16 +19,20 @@
 
 #include "platform/platform.h"
 
+std::string make_temp_directory(const char* prefix) {
+  const char* base = getenv("TMPDIR");
+  const std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
+                           prefix + "_XXXXXX";
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
+}
+
 void TempDirTest::SetUp() {
   // Each case is a run of its own: no directory or decision of the last.
   posix::forget_run_state();
-  const char* base = getenv("TMPDIR");
-  std::string name =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kr_platform_XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-  dir_ = buffer.data();
+  dir_ = make_temp_directory("kr_platform");
+  ASSERT_FALSE(dir_.empty());
 }
 
 void TempDirTest::TearDown() {

@@ -35,6 +35,10 @@ class TempDirTest : public ::testing::Test {
   std::string dir_;
 };
 
+// A new directory PREFIX_XXXXXX in $TMPDIR (or /tmp); empty when it could
+// not be made.
+std::string make_temp_directory(const char* prefix);
+
 bool running_as_root();
 
 // Runs `body` in a child process without the superuser's right to read,
