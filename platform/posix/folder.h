@@ -13,16 +13,17 @@
 
 namespace posix {
 
+// (The short fields first: they share a page with the start of the texts.)
 struct Folder {
+  bool found;                // opened: fd is the directory
+  bool readable;             // fd is open for reading (else O_PATH: it may not be read)
+  mutable bool read_before;  // fd's offset has moved: a read starts with a rewind
+  int error;                 // why not, where not found (errno)
+  int fd;                    // the directory
+  struct stat info;          // its status when it was opened
+  Folder* next;              // the run's next folder
   char dos[kPathBytes];   // the directory text, slashed, with its final '/' ("" for the current one)
   char host[kPathBytes];  // the host path as found ("." for the current one)
-  bool found;             // opened: fd is the directory
-  bool readable;          // fd is open for reading (else O_PATH: it may not be read)
-  int error;              // why not, where not found (errno)
-  int fd;                 // the directory
-  struct stat info;       // its status when it was opened
-  mutable bool read_before;  // fd's offset has moved: a read starts with a rewind
-  Folder* next;              // the run's next folder
 };
 
 // A name of an entry, as the program spells it or as found on disk.

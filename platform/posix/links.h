@@ -26,11 +26,11 @@ struct Pin {
   int error;
   // The regular file itself (kFile, kLinked): the directory that holds it
   // (the color directory's own descriptor, or one opened for a link's
-  // target, which the pin then owns), its name there and its status.
+  // target, which the pin then owns), its status and its name there.
   int dir_fd;
   bool owns_dir_fd;
-  char name[kPathBytes];
   struct stat file;
+  char name[kPathBytes];  // last: the short fields share a page
 };
 
 // Makes *pin a pin of nothing yet (kUnknown, no directory).

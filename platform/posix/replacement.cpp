@@ -25,8 +25,8 @@ constexpr size_t kDosPathBytes = 2 * posix::kPathBytes;
 
 struct Kept {
   bool valid;
-  char path[kDosPathBytes];
   posix::Pin pin;
+  char path[kDosPathBytes];
 };
 Kept kept;
 
