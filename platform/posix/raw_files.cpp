@@ -53,8 +53,8 @@ int open_existing(const posix::Folder& folder, const char* path, const char* lea
       ((flags & O_ACCMODE) != O_RDONLY && (info.st_mode & kWriteBits) == 0)) {
     return refuse(fd, status, platform::kRefused);
   }
-  const int fd_flags = fcntl(fd, F_GETFL);
-  if (fd_flags >= 0) fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK);
+  // The open's O_NONBLOCK (which keeps it from waiting on a FIFO) stays:
+  // it changes nothing in the reads and writes of a regular file.
   return fd;
 }
 
