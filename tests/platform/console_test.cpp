@@ -5,6 +5,7 @@
 // made once per process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -68,8 +69,11 @@ void expect_child_done(pid_t child) {
 
 // What a terminal shows of what `write` writes in `locale` (null: none in
 // the environment): a child writes to a pseudo-terminal that passes bytes
-// as they are.
-std::string terminal_output(const char* locale, void (*write)()) {
+// as they are. The parent holds the terminal open until it has read the
+// `expected` bytes (or none came for a second), so that the child's exit
+// cannot hang the terminal up while its last bytes are on their way; what
+// comes after them is read too.
+std::string terminal_output(const char* locale, void (*write)(), size_t expected) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(master, 0);
   if (master < 0) return "";
@@ -87,8 +91,17 @@ std::string terminal_output(const char* locale, void (*write)()) {
     close(master);
     write_in_child(terminal, locale, write);
   }
+  std::string shown;
+  while (shown.size() < expected) {
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) break;
+    char buffer[256];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
   close(terminal);
-  const std::string shown = read_until_closed(master);
+  shown += read_until_closed(master);
   close(master);
   expect_child_done(child);
   return shown;
@@ -129,7 +142,7 @@ TEST(Console, TerminalOutput) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.locale == nullptr ? "no locale" : row.locale);
-    EXPECT_EQ(terminal_output(row.locale, write_report), row.shown);
+    EXPECT_EQ(terminal_output(row.locale, write_report, row.shown.size()), row.shown);
   }
 }
 
@@ -161,7 +174,7 @@ TEST(Console, LongTerminalTextIsShownWhole) {
   shown += "\xef\xbf\xbd\n";
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(locale);
-    EXPECT_EQ(terminal_output(locale, write_long_text), shown);
+    EXPECT_EQ(terminal_output(locale, write_long_text, shown.size()), shown);
   }
 }
 
