@@ -24,7 +24,10 @@ clocks a fixed instant and does nothing else. (Not libfaketime: Debian's
 shared-memory file in every process.) Program and floor run in alternating
 pairs (the order swapped every pair), each started by bench/spawn.c, which
 times it from spawn to exit and reports its own peak resident set (wait4).
-Figures are medians over --pairs pairs. A first row times start-up alone
+Figures are medians over --pairs pairs; "ratio" divides the program's median by
+the floor's, "paired" is the median of each pair's own ratio (the runs of a
+pair follow each other, so a change in the machine's speed between pairs
+cancels out of it). A first row times start-up alone
 (kr_tints /Z, a wrong parameter and so its first check, against the floor
 writing the same message). /GS has two floors, the hundred look-ups for debris and one read of
 the directory instead; the cheaper counts. /RS of files-N also runs the
@@ -225,6 +228,9 @@ def run_pairs(launcher: str, sides: Dict[str, List[str]], directory: Directory, 
     result["best_kib"] = result[best + "_kib"]
     result["best"] = best
     result["ratio"] = result["program_ms"] / result["best_ms"]
+    # The median of each pair's own ratio: the two runs of a pair follow
+    # each other, so a drift in the machine's speed between pairs cancels.
+    result["paired"] = statistics.median(p / f for p, f in zip(times["program"], times[best]))
     return result
 
 
@@ -290,7 +296,7 @@ def main() -> int:
     rows = []
     print(f"medians of {options.pairs} alternating pairs; ms from spawn to exit, peak KiB; "
           f"the floor is the cheaper of /GS's two")
-    print(f"{'directory':<16}{'mode':<9}{'program':>10}{'floor':>10}{'ratio':>7}"
+    print(f"{'directory':<16}{'mode':<9}{'program':>10}{'floor':>10}{'ratio':>7}{'paired':>7}"
           f"{'program':>10}{'floor':>9}{'extra':>8}  other sides")
 
     def show(label: str, mode: str, r: Dict[str, float]) -> None:
@@ -298,7 +304,7 @@ def main() -> int:
             k[:-3] for k in r if k.endswith("_ms") and k not in ("program_ms", "best_ms"))
             if side != r["best"])
         print(f"{label:<16}{mode:<9}{r['program_ms']:8.2f}ms{r['best_ms']:8.2f}ms"
-              f"{r['ratio']:7.2f}{r['program_kib']:7.0f}KiB{r['best_kib']:6.0f}KiB"
+              f"{r['ratio']:7.2f}{r['paired']:7.2f}{r['program_kib']:7.0f}KiB{r['best_kib']:6.0f}KiB"
               f"{r['program_kib'] - r['best_kib']:+7.0f}  {others}", flush=True)
 
     for index, (directory, modes) in enumerate(plan):
@@ -333,6 +339,10 @@ def main() -> int:
     print(f"  every mode within {GOAL_RATIO:.2f}x of the floor at 1,000, 10,000 and 50,000 files "
           f"and on the 10,000-record file: worst {worst[0]:.2f} ({worst[2]}, {worst[1]}) - "
           f"{'met' if worst[0] <= GOAL_RATIO else 'missed'}")
+    worst_paired = max((r["paired"], os.path.basename(d.root), m) for d, m, r in rows)
+    print(f"  the same by the median of each pair's ratio: worst {worst_paired[0]:.2f} "
+          f"({worst_paired[2]}, {worst_paired[1]}) - "
+          f"{'met' if worst_paired[0] <= GOAL_RATIO else 'missed'}")
     for mode in ("/RS", "/FS", "/FS new"):
         for a, b in zip(FILE_COUNTS, FILE_COUNTS[1:]):
             cost = {side: (figure(rows, f"files-{b}", mode, side)
