@@ -6,6 +6,7 @@
 
 #include "colordata/color_file.h"
 #include "common/program_state.h"
+#include "platform/shift_jis.h"
 
 namespace kr_col {
 namespace {
@@ -20,16 +21,12 @@ std::string_view header_text() {
   return header.substr(0, header.size() - 1);
 }
 
-bool is_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // The first `width` characters of a Shift-JIS name, never half a
 // double-byte character.
 std::string cut_to(std::string_view name, size_t width) {
   size_t at = 0;
   while (at < name.size()) {
-    const size_t step = is_lead_byte(static_cast<unsigned char>(name[at])) ? 2 : 1;
+    const size_t step = platform::is_shift_jis_lead_byte(static_cast<unsigned char>(name[at])) ? 2 : 1;
     if (at + step > width) break;
     at += step;
   }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform/ascii_case.h"
+#include "platform/shift_jis.h"
 
 namespace posix {
 namespace {
@@ -38,22 +39,14 @@ struct Squeezed {
   }
 };
 
-bool is_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-bool is_trail_byte(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
-}
-
 // The length of the Shift-JIS character at text[at] (of `length` bytes)
 // that is not ASCII: 1 for a half-width katakana, 2 for a lead byte with
 // its trail byte, 0 for a byte that begins no character.
 size_t character_length(const char* text, size_t length, size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);
   if (byte >= 0xA1 && byte <= 0xDF) return 1;
-  if (is_lead_byte(byte) && at + 1 < length &&
-      is_trail_byte(static_cast<unsigned char>(text[at + 1]))) {
+  if (platform::is_shift_jis_lead_byte(byte) && at + 1 < length &&
+      platform::is_shift_jis_trail_byte(static_cast<unsigned char>(text[at + 1]))) {
     return 2;
   }
   return 0;
