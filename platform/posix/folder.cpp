@@ -146,17 +146,9 @@ bool other_spelling(const Folder& folder, const char* leaf, Leaf* spelling) {
   if (!folder.found || !has_ascii_letter(leaf)) return false;
   EntryRead read;
   if (!start_entry_read(folder, &read)) return false;
-  bool found = false;
-  while (const struct dirent64* entry = next_entry(&read)) {
-    if (platform::equal_ignoring_ascii_case(entry->d_name, leaf) &&
-        (!found || strcmp(entry->d_name, spelling->name) < 0)) {
-      // A name of an entry is far shorter than a path.
-      const size_t length = strnlen(entry->d_name, sizeof spelling->name - 1);
-      memcpy(spelling->name, entry->d_name, length);
-      spelling->name[length] = '\0';
-      found = true;
-    }
-  }
+  // The leaf fits a Leaf, so a spelling of its length does too.
+  const bool found = first_spelling(&read, leaf, strnlen(leaf, sizeof spelling->name - 1),
+                                    spelling->name);
   finish_entry_read(&read);
   return found;
 }

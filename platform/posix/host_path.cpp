@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/entry_read.h"
 
 namespace posix {
 namespace {
@@ -24,25 +23,30 @@ bool same_ignoring_case(const char* entry, const char* name, size_t length) {
 }
 
 // Looks in `directory` for the entry that equals name[0, length) but for
-// ASCII letter case; of several, the first in byte order. Found, it takes
-// the place of the name (the same length). False when there is none.
+// ASCII letter case (first_spelling); found, it takes the place of the name.
 bool find_ignoring_case(const char* directory, char* name, size_t length) {
   const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   EntryRead read = entry_read_of(fd, true);
-  bool found = false;
-  while (const struct dirent64* entry = next_entry(&read)) {
-    if (same_ignoring_case(entry->d_name, name, length) &&
-        (!found || memcmp(entry->d_name, name, length) < 0)) {
-      memcpy(name, entry->d_name, length);
-      found = true;
-    }
-  }
+  const bool found = first_spelling(&read, name, length, name);
   finish_entry_read(&read);
   return found;
 }
 
 }  // namespace
+
+bool first_spelling(EntryRead* read, const char* name, size_t length, char* spelling) {
+  bool found = false;
+  while (const struct dirent64* entry = next_entry(read)) {
+    if (same_ignoring_case(entry->d_name, name, length) &&
+        (!found || memcmp(entry->d_name, spelling, length) < 0)) {
+      memcpy(spelling, entry->d_name, length);
+      spelling[length] = '\0';
+      found = true;
+    }
+  }
+  return found;
+}
 
 bool has_ascii_letter(const char* name) {
   for (; *name != '\0'; ++name) {

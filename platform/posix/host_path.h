@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "platform/ascii_case.h"
+#include "platform/posix/entry_read.h"
 
 namespace posix {
 
@@ -22,10 +23,11 @@ bool slashed(const char* dos_path, size_t length, char (&path)[kPathBytes]);
 // spelling, so no case-blind look is needed for it.
 bool has_ascii_letter(const char* name);
 
-// True when the ASCII-uppercased forms of `a` and `b` are equal.
-inline bool same_name_ignoring_case(const char* a, const char* b) {
-  return platform::equal_ignoring_ascii_case(a, b);
-}
+// Reads the rest of `read` for the entries whose names equal
+// name[0, length) but for ASCII letter case; of several, the first in byte
+// order. Found, its `length` bytes and a terminator go to `spelling` (which
+// may be `name` itself). False when there is none.
+bool first_spelling(EntryRead* read, const char* name, size_t length, char* spelling);
 
 // Resolves the host path path[0, length) ('/' separates components, a
 // terminator follows it) component by component, in place. A component

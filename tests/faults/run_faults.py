@@ -211,7 +211,7 @@ def code_kind(symbols: Symbols, call: Call) -> str:
     kinds = [("home_directory", "home"), ("InsideDirectory", "enter"),
              ("open_directory", "folder"), ("open_folder", "folder"), ("posix::folder(", "folder"),
              ("find_ignoring_case", "lookup"), ("other_spelling", "lookup"),
-             ("resolve", "lookup"), ("read_temporaries", "sweep"),
+             ("first_spelling", "lookup"), ("resolve", "lookup"), ("read_temporaries", "sweep"),
              ("list_directory", "search"), ("find_first", "search"), ("open_hold", "hold"),
              ("hold_directory", "hold")]
     for name, kind in kinds:
