@@ -198,9 +198,9 @@ bool has_open(pid_t pid, const std::string& path) {
 // The file by which a run holds a color directory.
 const char kHoldFile[] = "~~~~~~~~.$$$";
 
-// A child that holds `directory` as a run does, says so on `held` and lets
-// go (ending as the program ends, so that it cleans up) once told to on
-// `release`.
+// A child that holds `directory` as a run does, and lets go (ending as the
+// program ends, so that it cleans up) once told to on `release`. Returns
+// once it holds the directory (it says so on `held`); -1 when it does not.
 pid_t holding_child(const std::string& directory, int* held, int* release) {
   int up[2], down[2];
   if (pipe(up) != 0 || pipe(down) != 0) return -1;
@@ -219,7 +219,8 @@ pid_t holding_child(const std::string& directory, int* held, int* release) {
   close(down[0]);
   *held = up[0];
   *release = down[1];
-  return child;
+  char byte;
+  return child > 0 && read(up[0], &byte, 1) == 1 ? child : -1;
 }
 
 // A child that calls hold_directory on `directory` with `tries` once told
@@ -259,8 +260,6 @@ TEST_F(Names, HoldDirectoryKeepsOtherRunsOutUntilTheHolderEnds) {
   // The program's spelling: other letter case and a trailing backslash.
   const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
   ASSERT_GT(holder, 0);
-  char byte;
-  ASSERT_EQ(read(held, &byte, 1), 1);
   EXPECT_TRUE(hold_returns(dos("COLOR/"), 2, false));
   // While held, the hold file is there, with no read bits for anybody.
   const int bits = mode_of("Color/" + std::string(kHoldFile));
@@ -286,8 +285,6 @@ TEST_F(Names, HoldDirectoryWaitsForTheHolderToLetGo) {
   int held = -1, release = -1;
   const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
   ASSERT_GT(holder, 0);
-  char byte;
-  ASSERT_EQ(read(held, &byte, 1), 1);
   ASSERT_EQ(write(go, "g", 1), 1);
   close(go);
   // Once the waiter has the hold file open it is waiting for it.
@@ -311,8 +308,6 @@ TEST_F(Names, HoldDirectoryGivesUpWhileAnotherRunHoldsIt) {
   int held = -1, release = -1;
   const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
   ASSERT_GT(holder, 0);
-  char byte;
-  ASSERT_EQ(read(held, &byte, 1), 1);
   EXPECT_TRUE(hold_returns(dos("COLOR/"), 20, false));
   // The holder still holds it: giving up took nothing away.
   EXPECT_TRUE(hold_returns(dos("COLOR/"), 0, false));
@@ -329,8 +324,6 @@ TEST_F(Names, AHoldFileNobodyHoldsIsTakenOverAndRemoved) {
   int held = -1, release = -1;
   const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
   ASSERT_GT(holder, 0);
-  char byte;
-  ASSERT_EQ(read(held, &byte, 1), 1);
   ASSERT_EQ(write(release, "x", 1), 1);
   EXPECT_EQ(wait_for(holder), 0);
   EXPECT_EQ(listing("Color"), std::vector<std::string>{});
@@ -349,7 +342,6 @@ TEST_F(Names, AReaderOfTheDirectoryCannotHoldItUp) {
   const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
   ASSERT_GT(holder, 0);
   char byte;
-  ASSERT_EQ(read(held, &byte, 1), 1);
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
