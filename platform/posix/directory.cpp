@@ -287,10 +287,7 @@ bool in_listing(const char* dos_path, const char** name, posix::Fields* fields) 
   if (!listing.valid) return false;
   // The directory part, slashed, must be the listing's directory text.
   const char* const directory = listing.folder->dos;
-  size_t name_start = 0;
-  for (size_t i = 0; dos_path[i] != '\0'; ++i) {
-    if (dos_path[i] == '/' || dos_path[i] == '\\') name_start = i + 1;
-  }
+  const size_t name_start = static_cast<size_t>(posix::name_part(dos_path) - dos_path);
   for (size_t i = 0; i < name_start; ++i) {
     const char c = dos_path[i] == '\\' ? '/' : dos_path[i];
     if (directory[i] != c) return false;
@@ -415,10 +412,7 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
   ++search_number;
   // The directory part (through the last separator of either kind) and the
   // name pattern after it.
-  size_t name_start = 0;
-  for (size_t i = 0; pattern[i] != '\0'; ++i) {
-    if (pattern[i] == '/' || pattern[i] == '\\') name_start = i + 1;
-  }
+  const size_t name_start = static_cast<size_t>(posix::name_part(pattern) - pattern);
   const posix::Folder& folder = posix::folder(pattern, name_start);
   struct stat info;
   if (!folder.found || fstat(folder.fd, &info) != 0) {

@@ -101,15 +101,6 @@ const Folder& open_folder(const char (&dos)[kPathBytes], size_t length) {
   return *made;
 }
 
-// The last separator of `path` (either kind), or nullptr.
-const char* last_separator(const char* path) {
-  const char* last = nullptr;
-  for (const char* at = path; *at != '\0'; ++at) {
-    if (*at == '/' || *at == '\\') last = at;
-  }
-  return last;
-}
-
 }  // namespace
 
 const Folder& folder(const char* dos_directory, size_t length) {
@@ -130,9 +121,16 @@ const Folder& folder(const char* dos_directory) {
   return folder(dos_directory, strlen(dos_directory));
 }
 
+const char* name_part(const char* dos_path) {
+  const char* name = dos_path;
+  for (const char* at = dos_path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\') name = at + 1;
+  }
+  return name;
+}
+
 const Folder& folder_of(const char* dos_path, Leaf* leaf) {
-  const char* separator = last_separator(dos_path);
-  const char* name = separator == nullptr ? dos_path : separator + 1;
+  const char* name = name_part(dos_path);
   const size_t name_length = strlen(name);
   if (name_length >= sizeof leaf->name) {
     leaf->name[0] = '\0';

@@ -31,6 +31,10 @@ struct Leaf {
   char name[kPathBytes];
 };
 
+// Where the name of `dos_path` begins: after its last separator (either
+// kind), or at its start.
+const char* name_part(const char* dos_path);
+
 // The folder of the directory part of `dos_path`; *leaf: the rest, the
 // name of the entry as the program spells it. Where either does not fit a
 // host path, a folder that was not found, for ENAMETOOLONG.
