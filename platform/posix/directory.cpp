@@ -21,9 +21,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
-#include "platform/posix/array_sort.h"
 #include "platform/posix/entry_read.h"
 #include "platform/posix/folder.h"
 #include "platform/posix/hold.h"
@@ -183,7 +185,7 @@ int32_t listed_size(const char* name) {
 
 // Puts entries[0, matches) in order and makes them the listing's search.
 void order(const posix::Fields& pattern, size_t matches) {
-  posix::sort_array(listing.entries, matches, ListedBefore());
+  std::sort(listing.entries, listing.entries + matches, ListedBefore());
   listing.searched = true;
   listing.pattern = pattern;
   listing.matches = matches;
@@ -201,7 +203,7 @@ void search(const posix::Fields& pattern) {
     if (!posix::name_fields(name, &fields) || !posix::fields_match(pattern, fields)) continue;
     if (entries[i].size == kSizeUnknown) entries[i].size = listed_size(name);
     if (entries[i].size == kNotListed) continue;
-    posix::sorting::swap_elements(entries[matches++], entries[i]);
+    std::swap(entries[matches++], entries[i]);
   }
   order(pattern, matches);
 }
@@ -254,7 +256,7 @@ platform::SearchStatus list_directory(const posix::Folder& folder, const posix::
   Entry* const entries = listing.entries;
   size_t matches = 0;
   for (size_t i = 0; i < listing.count; ++i) {
-    if (entries[i].size >= 0) posix::sorting::swap_elements(entries[matches++], entries[i]);
+    if (entries[i].size >= 0) std::swap(entries[matches++], entries[i]);
   }
   order(pattern, matches);
   listing.valid = true;

@@ -1,13 +1,17 @@
 """kr_tints starts without the C++ runtime.
 
 --check symbols: neither its symbol table nor its dynamic symbols hold
-anything of the C++ runtime: no symbol of namespace std or of the runtime's
-own namespaces, no operator new or delete, no exception or RTTI support
+anything of the C++ runtime: no symbol that the runtime's libraries
+(libstdc++.a, libsupc++.a of the compiler --cxx names) define, no function
+of the program's own that takes or gives a type of namespace std, no
+operator new or delete, no exception or RTTI support
 (__cxa_*, __gxx_personality*, the unwinder, typeinfo), no static
 constructor (_GLOBAL__sub_I_*); every symbol it takes from a shared library
 is the C library's (versioned GLIBC_*), and it needs no other library than
 the C library and the loader. The only __cxa_ names allowed are the C
 library's own atexit and finalize, which every C program on this host takes.
+A template of namespace std that the program instantiates from a header
+(std::sort over an array) is its own code, not the runtime's, and passes.
 
 --check start: a run that opens no file (a wrong parameter, the help text)
 and a random selection from a small color directory (a copy of the
@@ -16,7 +20,7 @@ getrandom call and never move the program break: the loader's brk(NULL)
 query is the only brk, as in a C program.
 
 Usage: no_cxx_runtime.py --exe build/kr_tints --check symbols|start
-                         [--examples examples]
+                         [--cxx c++] [--examples examples]
 A missing strace is a skip (exit 77), and a failure in CI, which installs it.
 """
 
@@ -27,13 +31,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from typing import List, Optional
+from typing import List, Optional, Set
 
 SKIP = 77
 
+# Mangled prefixes of namespace std: the runtime's where its libraries
+# define the symbol, the program's own template instances elsewhere.
+STD_PREFIXES = ("_ZSt", "_ZNSt", "_ZNKSt", "_ZNVSt")
 # Mangled prefixes (and plain names) of the C++ runtime's symbols.
 RUNTIME_PREFIXES = (
-    "_ZSt", "_ZNSt", "_ZNKSt", "_ZNVSt",  # namespace std
     "_ZN9__gnu_cxx", "_ZNK9__gnu_cxx",  # the library's own namespace
     "_ZN10__cxxabiv1",  # the ABI's
     "_Znw", "_Zna", "_Zdl", "_Zda",  # operator new, new[], delete, delete[]
@@ -58,17 +64,34 @@ def symbol_of(line: str) -> str:
     return line.split()[-1] if line.split() else ""
 
 
-def runtime_symbols(exe: str) -> List[str]:
+def runtime_library_symbols(cxx: str) -> Set[str]:
+    """The symbols that the C++ runtime's static libraries define."""
+    names: Set[str] = set()
+    for library in ("libstdc++.a", "libsupc++.a"):
+        path = subprocess.run([cxx, f"-print-file-name={library}"], check=True,
+                              stdout=subprocess.PIPE).stdout.decode().strip()
+        if not os.path.isabs(path):
+            raise SystemExit(f"{cxx} knows no {library}: nothing to check against")
+        for line in nm(path, "--defined-only"):
+            if len(line.split()) == 3:
+                names.add(symbol_of(line))
+    return names
+
+
+def runtime_symbols(exe: str, cxx: str) -> List[str]:
     problems = []
-    table = nm(exe)
+    runtime = runtime_library_symbols(cxx)
+    # Unsorted, so that the lines of the two listings stand in one order.
+    table = nm(exe, "-p")
+    demangled = nm(exe, "-p", "-C")
     dynamic = nm(exe, "-D")
-    if not table or not dynamic:
-        return [f"nm shows no symbols of {exe}: nothing was checked"]
+    if not table or not dynamic or len(demangled) != len(table):
+        return [f"nm shows no symbols of {exe} (or two listings differ): nothing was checked"]
     for kind, lines in (("symbol table", table), ("dynamic symbols", dynamic)):
         for line in lines:
             name = symbol_of(line)
             bare = name.split("@", 1)[0]
-            if bare.startswith(RUNTIME_PREFIXES):
+            if bare in runtime or bare.startswith(RUNTIME_PREFIXES):
                 problems.append(f"{kind}: {line.strip()}")
             elif bare.startswith("__cxa_") and \
                     not (bare in C_LIBRARY_CXA and "@GLIBC_" in name):
@@ -76,10 +99,11 @@ def runtime_symbols(exe: str) -> List[str]:
             elif "@" in name and not re.search(r"@@?GLIBC_", name):
                 problems.append(f"{kind}: from another library than the C library: "
                                 f"{line.strip()}")
-    demangled = nm(exe, "-C")
-    for line in demangled:
-        if re.search(r"\bstd::|__gnu_cxx::|__cxxabiv1::|operator new|operator delete", line):
-            problems.append(f"symbol table (demangled): {line.strip()}")
+    for line, readable in zip(table, demangled):
+        own_std_template = symbol_of(line).startswith(STD_PREFIXES)
+        if re.search(r"operator new|operator delete", readable) or \
+                (re.search(r"\bstd::|__gnu_cxx::|__cxxabiv1::", readable) and not own_std_template):
+            problems.append(f"symbol table (demangled): {readable.strip()}")
     dynamic_section = subprocess.run(["readelf", "-d", exe], check=True,
                                      stdout=subprocess.PIPE).stdout.decode(errors="replace")
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic_section)
@@ -132,10 +156,11 @@ def main() -> int:
     parser.add_argument("--exe", required=True)
     parser.add_argument("--check", choices=["symbols", "start"], required=True)
     parser.add_argument("--examples", help="a color directory's parent for /RS COLOR")
+    parser.add_argument("--cxx", default="c++", help="the compiler whose runtime is looked for")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
     if args.check == "symbols":
-        problems = runtime_symbols(args.exe)
+        problems = runtime_symbols(args.exe, args.cxx)
     else:
         if shutil.which("strace") is None:
             print("strace is not installed")
