@@ -22,8 +22,6 @@
 namespace hosted {
 namespace {
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
 // The converter from CP932 to `codeset`, opened once per process and kept
 // to its end: the table is never destroyed, so its converters stay in reach
 // of the process and are not lost at exit.
@@ -84,8 +82,8 @@ bool is_terminal(int fd) {
 
 std::string terminal_text(std::string_view shift_jis, const Codeset& codeset, Origin origin) {
   const posix::TerminalCodeset kind = codeset_of(codeset.kind);
-  const iconv_t to =
-      kind == posix::TerminalCodeset::kShiftJis ? kNoConverter : converter_to(codeset.name);
+  const iconv_t to = kind == posix::TerminalCodeset::kShiftJis ? posix::no_converter()
+                                                                : converter_to(codeset.name);
   std::string shown;
   shown.reserve(shift_jis.size());
   char bytes[1024];
@@ -101,7 +99,7 @@ std::string terminal_text(std::string_view shift_jis, const Codeset& codeset, Or
 std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible) {
   std::string converted;
   const iconv_t to_utf8 = converter_to("UTF-8");
-  if (to_utf8 == kNoConverter) {
+  if (to_utf8 == posix::no_converter()) {
     for (size_t i = 0; i < length; ++i) {
       const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
       if (ascii || unconvertible == nullptr) {
