@@ -5,6 +5,7 @@
 #include "common/error_exit.h"
 #include "common/output.h"
 #include "common/program_state.h"
+#include "platform/platform.h"
 #include "platform/start.h"
 
 namespace {
@@ -13,6 +14,7 @@ void set_paths(const char* directory_text) {
   if (!build_paths(directory_text, state.directory, state.color_file_path)) {
     fail(kBadParameters);
   }
+  platform::open_directory(state.directory, &state.color_directory);
 }
 
 void look_up_paths() {

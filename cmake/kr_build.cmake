@@ -24,7 +24,6 @@ set(KR_CORE_SOURCES
   colordata/collection.cpp
   colordata/color_file.cpp
   colordata/directory_lookup.cpp
-  colordata/temp_file.cpp
   modes/divine_will.cpp
   modes/filing.cpp
   modes/mixed.cpp

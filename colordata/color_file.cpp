@@ -3,7 +3,7 @@
 
 #include "common/console_texts.h"
 #include "common/text.h"
-#include "colordata/temp_file.h"
+#include "colordata/file_names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -121,10 +121,13 @@ LineProblem parse_attribute_line(const char* line, int (&values)[kAttributeValue
   return parse_fields(line, values, kAttributeValues, kAttributeRange, true);
 }
 
-bool read_color_file(const char* path, ColorFileLines* lines) {
-  platform::recover_file(path);
+bool read_color_file(const platform::Directory& directory, const char* name,
+                     ColorFileLines* lines) {
+  platform::recover_file(directory, name);
   int file = -1;
-  if (platform::open_file(path, platform::kReadText, &file) != platform::kOpened) return false;
+  if (platform::open_file(directory, name, platform::kReadText, &file) != platform::kOpened) {
+    return false;
+  }
   for (auto& line : lines->line) platform::read_line(file, line, kLineSize);
   platform::close_file(file);
   return true;
@@ -144,21 +147,19 @@ bool is_divine_will_form(const ColorFileLines& lines) {
          holds_divine_will_set(lines);
 }
 
-bool color_file_replaceable(const char* color_file_path) {
-  platform::recover_file(color_file_path);
-  return platform::can_replace(color_file_path);
+bool color_file_replaceable(const platform::Directory& directory, platform::Target* target) {
+  platform::recover_file(directory, kColorFileName);
+  return platform::can_replace(directory, kColorFileName, target);
 }
 
-ColorFileWrite write_color_file(const char* directory, const char* color_file_path,
-                                const ColorFileLines& lines) {
-  clear_debris(directory);
-  char temp_path[kPathSize];
+ColorFileWrite write_color_file(const platform::Directory& directory,
+                                const platform::Target& target, const ColorFileLines& lines) {
   int file = -1;
-  if (create_temp_file(temp_path, directory, color_file_path, &file) != platform::kOpened) {
+  if (platform::create_temp_file(directory, &target, &file) != platform::kOpened) {
     return ColorFileWrite::kNoTempFile;
   }
   for (const auto& line : lines.line) platform::write_text(file, line);
-  if (install_temp_file(file, temp_path, color_file_path, true) != platform::kInstalled) {
+  if (platform::install_file(file, kColorFileName, &target) != platform::kInstalled) {
     return ColorFileWrite::kNotWritten;
   }
   return ColorFileWrite::kWritten;

@@ -2,6 +2,8 @@
 // data name line and the source name line.
 #pragma once
 
+#include "platform/platform.h"
+
 #include "common/program_state.h"
 
 constexpr int kPaletteLines = 15;
@@ -40,9 +42,10 @@ enum class LineProblem {
 LineProblem parse_palette_line(const char* line, int (&values)[kPaletteValues]);
 LineProblem parse_attribute_line(const char* line, int (&values)[kAttributeValues]);
 
-// Reads the 18 lines of the color file at `path` (missing lines come back
-// empty). False when it cannot be opened.
-bool read_color_file(const char* path, ColorFileLines* lines);
+// Reads the 18 lines of the color file `name` of `directory` (missing lines
+// come back empty). False when it cannot be opened.
+bool read_color_file(const platform::Directory& directory, const char* name,
+                     ColorFileLines* lines);
 // True when line 18 is exactly the divine-will source name and its line end.
 bool holds_divine_will_set(const ColorFileLines& lines);
 // True when the lines are exactly what divine-will mode writes: 15 palette
@@ -56,10 +59,11 @@ bool is_divine_will_form(const ColorFileLines& lines);
 // only once it is complete; whatever happens, the old color file stays as it
 // was until then.
 
-// Whether a new color file may be put in place of `color_file_path` (it is
-// missing, or a file the run may replace). Puts back first what an
-// interrupted replacement left there.
-bool color_file_replaceable(const char* color_file_path);
+// Whether a new color file may be put in place of the color file of
+// `directory` (it is missing, or a file the run may replace); *target: what
+// is there, for write_color_file. Puts back first what an interrupted
+// replacement left there.
+bool color_file_replaceable(const platform::Directory& directory, platform::Target* target);
 
 enum class ColorFileWrite {
   kWritten,
@@ -67,7 +71,7 @@ enum class ColorFileWrite {
   kNotWritten,  // a write, the sync, the close or the replacement failed
 };
 
-// Writes `lines` as the color file `color_file_path` in `directory` (which
-// ends in a backslash), clearing the directory's debris first.
-ColorFileWrite write_color_file(const char* directory, const char* color_file_path,
-                                const ColorFileLines& lines);
+// Writes `lines` as the color file of `directory`, in place of `target`
+// (from color_file_replaceable), clearing the directory's debris first.
+ColorFileWrite write_color_file(const platform::Directory& directory,
+                                const platform::Target& target, const ColorFileLines& lines);

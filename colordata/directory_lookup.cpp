@@ -26,8 +26,10 @@ int length_before_line_end(const char* piece) {
 }  // namespace
 
 Lookup look_up_color_directory(char (&directory_text)[kPathSize]) {
+  static platform::Directory here;  // the current directory; kept off the small DOS stack
+  platform::open_directory("", &here);
   int file = -1;
-  if (platform::open_file(kDataFileName, platform::kReadBinary, &file) != platform::kOpened) {
+  if (platform::open_file(here, kDataFileName, platform::kReadBinary, &file) != platform::kOpened) {
     return Lookup::kNoDataFile;
   }
   char piece[kPieceSize];

@@ -25,7 +25,7 @@ platform::ConsoleName names[kMostNames];
 int name_count = 0;
 
 void write_report() {
-  platform::console_write_with_names(report, report_length, names, name_count);
+  platform::console_write(report, report_length, names, name_count);
   report_length = 0;
   name_count = 0;
 }

@@ -4,8 +4,4 @@
 
 #include "common/text.h"
 
-ProgramState state = {{}, {}, {}, {}, {}, {}, 0, kDefaultDivineWillRatio};
-
-bool path_in_color_directory(char (&path)[kPathSize], const char* name) {
-  return copy_text(path, state.directory) && append_text(path, name);
-}
+ProgramState state = {{}, {}, {}, {}, {}, {}, {}, 0, kDefaultDivineWillRatio};

@@ -34,6 +34,7 @@ enum ErrorCode : int16_t {
 struct ProgramState {
   char directory[kPathSize];        // the color directory and "\"
   char color_file_path[kPathSize];  // the color directory and KR_COLOR.DAT
+  platform::Directory color_directory;  // opened from `directory`
   char data_name[kDataNameSize];
   char source_name[kSourceNameSize];
   char unwritten_name[kSourceNameSize];  // the file a failed write names
@@ -43,7 +44,3 @@ struct ProgramState {
 };
 
 extern ProgramState state;
-
-// The path of the file (or pattern) `name` in the color directory; false
-// when it would not fit.
-bool path_in_color_directory(char (&path)[kPathSize], const char* name);

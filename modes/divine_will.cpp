@@ -15,7 +15,7 @@ namespace {
 // "G_Color mm/dd hh:mm:ss " and a line end.
 void name_after_clock() {
   platform::LocalTime now;
-  platform::local_time(&now);
+  platform::read_clock(&now);
   char* name = state.data_name;
   copy_text(name, kDataNameSize, "G_Color ");
   const struct {
@@ -35,7 +35,8 @@ void run_divine_will_mode() {
   copy_text(state.source_name, texts::kDivineWillSourceName);
   name_after_clock();
   seed_from_clock();
-  xcheck_color_file();
+  static platform::Target target;  // kept off the small DOS stack
+  xcheck_color_file(&target);
 
   static ColorFileLines lines;  // kept off the small DOS stack
   for (int i = 0; i < kPaletteLines; ++i) {
@@ -48,7 +49,7 @@ void run_divine_will_mode() {
   make_attribute_line(lines.line[kPaletteLines], attributes);
   copy_text(lines.line[kDataNameLine], state.data_name);
   copy_text(lines.line[kSourceNameLine], texts::kDivineWillSourceNameLine);
-  xwrite_color_file(lines);
+  xwrite_color_file(target, lines);
 
   print_format(texts::kResultReport, state.source_name, state.data_name);
 }

@@ -4,7 +4,6 @@
 #include "colordata/collection.h"
 #include "colordata/color_file.h"
 #include "colordata/file_names.h"
-#include "colordata/temp_file.h"
 #include "common/console_texts.h"
 #include "common/error_exit.h"
 #include "common/output.h"
@@ -23,17 +22,17 @@ constexpr int kNamesPerDay = 10;  // digits 0..9
 // of that prefix made before (ending the program when ten exist), ".DAT".
 void name_new_pending_file() {
   platform::LocalTime now;
-  platform::local_time(&now);
+  platform::read_clock(&now);
   copy_text(state.source_name, kPendingPrefix);
   append_two_digits(state.source_name, kSourceNameSize, now.month);
   append_two_digits(state.source_name, kSourceNameSize, now.day);
   append_text(state.source_name, "_");
-  char pattern[kPathSize];
-  path_in_color_directory(pattern, state.source_name);
+  char pattern[kSourceNameSize];
+  copy_text(pattern, state.source_name);
   append_text(pattern, "*.*");
   int taken = 0;
-  platform::FindRecord found;
-  for (bool more = xfind_first(pattern, &found); more; more = xfind_next(&found)) ++taken;
+  platform::FindRecord found = {};
+  while (xfind_file(&state.color_directory, pattern, &found)) ++taken;
   if (taken >= kNamesPerDay) {
     append_text(state.source_name, "n.");
     append_text(state.source_name, kCollectionExtension);
@@ -48,10 +47,8 @@ void name_new_pending_file() {
 // Sets the source name to the pending file: the first one in directory
 // order, or a new name. True when it exists.
 bool choose_pending_file() {
-  char pattern[kPathSize];
-  path_in_color_directory(pattern, kPendingPattern);
-  platform::FindRecord found;
-  const bool existing = xfind_first(pattern, &found);
+  platform::FindRecord found = {};
+  const bool existing = xfind_file(&state.color_directory, kPendingPattern, &found);
   if (existing) {
     copy_text(state.source_name, found.name);
   } else {
@@ -70,9 +67,10 @@ enum class Pending {
 // Ends the program with error 5 when the file is not a pending file that
 // filing wrote (its first line is not the header): appended to, its records
 // would be misread.
-Pending xinspect_pending_file(const char* path) {
+Pending xinspect_pending_file(const char* name) {
   int file = -1;
-  if (platform::open_file(path, platform::kReadText, &file) != platform::kOpened) {
+  if (platform::open_file(state.color_directory, name, platform::kReadText, &file) !=
+      platform::kOpened) {
     fail(kCannotOpenCollection);
   }
   char first_line[kLineSize];
@@ -91,26 +89,16 @@ Pending xinspect_pending_file(const char* path) {
 }
 
 // Appends the record to the existing pending file; its record count after
-// that. A failed append is cut back to the file's old size.
-int32_t append_to_pending(const char* path, const ColorFileLines& lines) {
+// that. A failed append is cut back to the file's old size (close_file).
+int32_t append_to_pending(const char* name, const ColorFileLines& lines) {
   int file = -1;
-  if (platform::open_file(path, platform::kAppendText, &file) != platform::kOpened) {
+  if (platform::open_file(state.color_directory, name, platform::kAppendText, &file) !=
+      platform::kOpened) {
     fail(kCannotOpenCollection);
   }
   const int32_t size_before = platform::file_size(file);
   write_record(file, lines, false);
-  if (!platform::flush_file(file)) {
-    platform::truncate_file(file, size_before);
-    platform::close_file(file);
-    fail_to_write_pending();
-  }
-  if (!platform::close_file(file)) {
-    if (platform::open_file(path, platform::kAppendText, &file) == platform::kOpened) {
-      platform::truncate_file(file, size_before);
-      platform::close_file(file);
-    }
-    fail_to_write_pending();
-  }
+  if (!platform::close_file(file)) fail_to_write_pending();
   return count_after_append(size_before);
 }
 
@@ -118,15 +106,18 @@ int32_t append_to_pending(const char* path, const ColorFileLines& lines) {
 // name (or, with `replace`, puts it in place of the unstarted file there),
 // so that no half-written pending file is ever seen. Its count is 1. A name
 // taken by anything (a directory, a link) is error 5.
-int32_t create_pending(const char* path, const ColorFileLines& lines, bool replace) {
-  if (replace && !platform::can_replace(path)) fail(kCannotOpenCollection);
-  char temp_path[kPathSize];
+int32_t create_pending(const char* name, const ColorFileLines& lines, bool replace) {
+  static platform::Target target;  // kept off the small DOS stack
+  if (replace && !platform::can_replace(state.color_directory, name, &target)) {
+    fail(kCannotOpenCollection);
+  }
+  const platform::Target* const replaced = replace ? &target : nullptr;
   int file = -1;
-  if (create_temp_file(temp_path, state.directory, path, &file) != platform::kOpened) {
+  if (platform::create_temp_file(state.color_directory, replaced, &file) != platform::kOpened) {
     fail(kCannotOpenCollection);
   }
   write_record(file, lines, true);
-  const platform::InstallStatus installed = install_temp_file(file, temp_path, path, replace);
+  const platform::InstallStatus installed = platform::install_file(file, name, replaced);
   if (installed != platform::kInstalled) {
     if (installed == platform::kTaken) fail(kCannotOpenCollection);
     fail_to_write_pending();
@@ -136,13 +127,13 @@ int32_t create_pending(const char* path, const ColorFileLines& lines, bool repla
 
 // Renames the pending file to its .COL name (error 12 when refused) and
 // reports it.
-void rename_to_collection(const char* path) {
+void rename_to_collection() {
   copy_text(state.new_name, state.source_name);
   // The name ends in ".DAT": the extension becomes COL.
   copy_text(state.new_name + text_length(state.new_name) - 3, 4, kCollectionExtension);
-  char new_path[kPathSize];
-  path_in_color_directory(new_path, state.new_name);
-  if (!platform::rename_file(path, new_path)) fail(kRenameFailed);
+  if (!platform::rename_file(state.color_directory, state.source_name, state.new_name)) {
+    fail(kRenameFailed);
+  }
   print_format(texts::kRenameReport, state.source_name, state.new_name);
 }
 
@@ -150,27 +141,26 @@ void rename_to_collection(const char* path) {
 
 void run_filing_mode() {
   // Other filings in this directory wait until this run has ended.
-  if (!platform::hold_directory(state.directory)) fail(kDirectoryBusy);
+  if (!platform::hold_directory(&state.color_directory)) fail(kDirectoryBusy);
   bool existing = choose_pending_file();
-  // After the search, whose read of the directory already saw any debris.
-  clear_debris(state.directory);
   static ColorFileLines lines;  // kept off the small DOS stack
-  if (!read_color_file(state.color_file_path, &lines)) fail(kCannotOpenColorFile);
+  if (!read_color_file(state.color_directory, kColorFileName, &lines)) fail(kCannotOpenColorFile);
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
 
-  char path[kPathSize];
-  path_in_color_directory(path, state.source_name);
-  const Pending pending = existing ? xinspect_pending_file(path) : Pending::kUnstarted;
+  // The pending file's name, as the source name may change below.
+  char name[kSourceNameSize];
+  copy_text(name, state.source_name);
+  const Pending pending = existing ? xinspect_pending_file(name) : Pending::kUnstarted;
   if (pending == Pending::kFull) {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
-    rename_to_collection(path);
+    rename_to_collection();
     name_new_pending_file();
-    path_in_color_directory(path, state.source_name);
+    copy_text(name, state.source_name);
     existing = false;
   }
   const int32_t count =
-      pending == Pending::kOpen ? append_to_pending(path, lines) : create_pending(path, lines, existing);
+      pending == Pending::kOpen ? append_to_pending(name, lines) : create_pending(name, lines, existing);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];
@@ -180,5 +170,5 @@ void run_filing_mode() {
 
   print_format(texts::kFilingReport, state.data_name, state.source_name, state.source_name,
                static_cast<int>(count));
-  if (count >= kRecordsPerCollection) rename_to_collection(path);
+  if (count >= kRecordsPerCollection) rename_to_collection();
 }

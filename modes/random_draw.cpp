@@ -37,7 +37,7 @@ void seed_generator(uint32_t seed) {
 }
 
 void seed_from_clock() {
-  seed_generator(platform::calendar_time() & 0xFFFFu);
+  seed_generator(platform::read_clock() & 0xFFFFu);
 }
 
 int32_t raw_draw() {

@@ -17,18 +17,25 @@
 namespace {
 
 // Counts the collection files, draws one and leaves its search record in
-// `found`. The directory is listed twice rather than held in a table, so any
-// number of files can be drawn.
-void draw_collection_file(const char* pattern, platform::FindRecord* found) {
-  if (!xfind_first(pattern, found)) fail(kNoCollectionFile);
-  int32_t count = 1;
-  while (xfind_next(found)) ++count;
-
+// `found`. Where the search does not tell how many files it lists, they are
+// counted and the directory is searched again rather than held in a table,
+// so that any number of files can be drawn.
+void draw_collection_file(platform::FindRecord* found) {
+  platform::Directory* const directory = &state.color_directory;
+  *found = platform::FindRecord{};
+  if (!xfind_file(directory, kCollectionPattern, found)) fail(kNoCollectionFile);
+  int32_t count = found->matches;
+  if (count < 0) {
+    count = 1;
+    while (xfind_file(directory, kCollectionPattern, found)) ++count;
+    *found = platform::FindRecord{};
+    if (!xfind_file(directory, kCollectionPattern, found)) fail(kNoCollectionFile);
+  }
   seed_from_clock();
   const int32_t index = scaled_draw(count);
-  if (!xfind_first(pattern, found)) fail(kNoCollectionFile);
-  // Should files vanish between the listings, the last one still listed serves.
-  for (int32_t i = 0; i < index && xfind_next(found); ++i) {
+  // Should files vanish between the searches, the last one still listed
+  // serves: a search that finds no more leaves the record as it was.
+  for (int32_t i = 0; i < index && xfind_file(directory, kCollectionPattern, found); ++i) {
   }
 }
 
@@ -36,15 +43,15 @@ void draw_collection_file(const char* pattern, platform::FindRecord* found) {
 
 void copy_collection_record(const char* name, int32_t size, int32_t index) {
   copy_text(state.source_name, name);
-  char path[kPathSize];
-  path_in_color_directory(path, name);
   int collection = -1;
-  if (platform::open_file(path, platform::kReadText, &collection) != platform::kOpened) {
+  if (platform::open_file(state.color_directory, name, platform::kReadText, &collection) !=
+      platform::kOpened) {
     fail(kCannotOpenCollection);
   }
   // A color file that cannot be replaced is reported before the record is
   // looked at.
-  xcheck_color_file();
+  static platform::Target target;  // kept off the small DOS stack
+  xcheck_color_file(&target);
 
   char first_line[kLineSize];
   platform::read_line(collection, first_line, kLineSize);
@@ -56,15 +63,13 @@ void copy_collection_record(const char* name, int32_t size, int32_t index) {
 
   static ColorFileLines lines;
   color_set_of_record(record, state.source_name, &lines);
-  xwrite_color_file(lines);
+  xwrite_color_file(target, lines);
   copy_text(state.data_name, record.data_name);
   print_format(texts::kResultReport, state.source_name, state.data_name);
 }
 
 void run_random_select_mode() {
-  char pattern[kPathSize];
-  path_in_color_directory(pattern, kCollectionPattern);
   platform::FindRecord found;
-  draw_collection_file(pattern, &found);
+  draw_collection_file(&found);
   copy_collection_record(found.name, found.size, kDrawRecord);
 }

@@ -6,12 +6,12 @@
 #include "common/program_state.h"
 #include "common/text.h"
 
-void xcheck_color_file() {
-  if (!color_file_replaceable(state.color_file_path)) fail(kCannotOpenColorFile);
+void xcheck_color_file(platform::Target* target) {
+  if (!color_file_replaceable(state.color_directory, target)) fail(kCannotOpenColorFile);
 }
 
-void xwrite_color_file(const ColorFileLines& lines) {
-  switch (write_color_file(state.directory, state.color_file_path, lines)) {
+void xwrite_color_file(const platform::Target& target, const ColorFileLines& lines) {
+  switch (write_color_file(state.color_directory, target, lines)) {
     case ColorFileWrite::kWritten:
       return;
     case ColorFileWrite::kNoTempFile:

@@ -12,12 +12,9 @@ inline bool found_or_fail(platform::SearchStatus status) {
 }
 }  // namespace detail
 
-// True when a file matches `pattern`, false when none does.
-inline bool xfind_first(const char* pattern, platform::FindRecord* found) {
-  return detail::found_or_fail(platform::find_first(pattern, found));
-}
-
-// True when one more file matches, false when no further one does.
-inline bool xfind_next(platform::FindRecord* found) {
-  return detail::found_or_fail(platform::find_next(found));
+// True when one more file of `directory` matches `pattern` (the first one
+// for a new FindRecord{}), false when no further one does.
+inline bool xfind_file(platform::Directory* directory, const char* pattern,
+                       platform::FindRecord* found) {
+  return detail::found_or_fail(platform::find_file(directory, pattern, found));
 }

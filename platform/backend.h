@@ -1,5 +1,5 @@
 // Raw byte services that each backend provides to the shared text layer
-// (platform/files.cpp). Only platform/ includes this header.
+// (platform/files.cpp). Only platform/ and a test backend include this header.
 #pragma once
 
 #include <stdint.h>
@@ -8,13 +8,32 @@
 
 namespace backend {
 
-// Opens `path` in `mode` (text conversion is the text layer's job: the
-// backend moves bytes). Returns a handle >= 0, or -1 with *status set.
-int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status);
+// Temporary names: ~~~~~~nn.$$$, nn = 00..99. No letters in them, so each
+// has one spelling; no search pattern of the program matches them.
+constexpr int kTempNames = 100;
+constexpr char kTempNameForm[platform::kNameSize] = "~~~~~~00.$$$";  // digits 6 and 7 vary
 
-// Creates the new file `path` for writing, held for this run while it
-// exists (platform::create_file). A handle >= 0, or -1 with *status set.
-int create(const char* path, const char* model, platform::OpenStatus* status);
+// The temporary name of `number` (0..kTempNames - 1).
+inline void temp_name(int number, char (&name)[platform::kNameSize]) {
+  for (int i = 0; i < platform::kNameSize; ++i) name[i] = kTempNameForm[i];
+  name[6] = static_cast<char>('0' + number / 10 % 10);
+  name[7] = static_cast<char>('0' + number % 10);
+}
+
+// Opens the file `name` of `directory` in `mode` (text conversion is the
+// text layer's job: the backend moves bytes). Returns a handle >= 0, or -1
+// with *status set.
+int open(const platform::Directory& directory, const char* name, platform::OpenMode mode,
+         platform::OpenStatus* status);
+
+// Creates the new file `name` of `directory` for writing, held for this run
+// while it exists, with the permission bits of `model` (may be null). A
+// handle >= 0, or -1 with *status set (kExists when the name is taken).
+int create(const platform::Directory& directory, const char* name, const platform::Target* model,
+           platform::OpenStatus* status);
+
+// Removes the temporary files of `directory` that no live run holds.
+void clear_debris(const platform::Directory& directory);
 
 // Reads up to `count` bytes: the number read, 0 at the end, -1 on failure.
 int32_t read(int handle, char* bytes, int32_t count);
@@ -32,10 +51,22 @@ bool sync(int handle);
 
 bool close(int handle);
 
-// Syncs, puts `from` at `to` and closes `handle` (platform::install_file);
-// the handle is closed on every outcome.
-platform::InstallStatus install(int handle, const char* from, const char* to, bool replace);
+// Syncs, puts `from` at `to` in `directory` and closes `handle`
+// (platform::install_file); the handle is closed on every outcome.
+platform::InstallStatus install(int handle, const platform::Directory& directory, const char* from,
+                                const char* to, const platform::Target* target);
+
+// Removes the file `name` of `directory` (a temporary file not installed).
+bool remove(const platform::Directory& directory, const char* name);
 
 [[noreturn]] void exit(int status);
 
 }  // namespace backend
+
+namespace platform {
+
+// Closes every open file, ignoring failures (the error exit, and test
+// backends starting a new run).
+void close_all_files();
+
+}  // namespace platform

@@ -2,38 +2,38 @@
 // binary reads, CR LF on writing, and the small table of open files.
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/processor.h"
 
 namespace platform {
 namespace {
 
 // A whole collection record with its header (255 bytes on disk) fits in one
 // write buffer, so it reaches the backend in one write at close and appends
-// of overlapping runs cannot interleave. Reads take bigger bites: a drawn
-// record may lie thousands of lines into its file.
+// of overlapping runs cannot interleave.
 constexpr int32_t kWriteBufferSize = 512;
-constexpr int32_t kReadBufferSize = processor::kReadBufferSize;
-constexpr int32_t kBlock = processor::kBlock;
+// DOS keeps all its data in one 64 KB segment; elsewhere reads take bigger
+// bites, as a drawn record may lie thousands of lines into its file.
+constexpr int32_t kReadBufferSize = sizeof(void*) > 4 ? 65536 : 4096;
 constexpr char kCtrlZ = 26;
 
 struct Slot {
   bool open;
-  bool writing;  // appended to, or a new file from create_file
-  bool text;     // reads drop CRs and end at a Ctrl-Z
-  bool at_end;   // reading: nothing more will be delivered
-  bool failed;   // writing: a write failed; stays set until close
+  bool writing;    // appended to, or a new temporary file
+  bool appending;  // an append, cut back to append_start when it fails
+  bool text;       // reads drop CRs and end at a Ctrl-Z
+  bool at_end;     // reading: nothing more will be delivered
+  bool failed;     // writing: a write failed; stays set until close
   int handle;
   int32_t read_pos;
   int32_t read_len;
   int32_t write_len;
-  char* read_buffer;  // the slot's own of read_buffers
+  int32_t append_start;              // the size of an appended file when opened
+  const Directory* directory;        // a temporary or appended file's directory
+  char name[kNameSize];              // and its name there
+  char read_buffer[kReadBufferSize];
   char write_buffer[kWriteBufferSize];
 };
 
-// The read buffers lie apart from the table, so that looking through the
-// table touches one page of memory, not one per slot.
 Slot slots[kMaxOpenFiles];
-char read_buffers[kMaxOpenFiles][kReadBufferSize];
 
 Slot* slot_of(int file) {
   if (file < 0 || file >= kMaxOpenFiles || !slots[file].open) return nullptr;
@@ -52,6 +52,17 @@ int free_slot() {
   return -1;
 }
 
+// Copies a name of at most kNameSize - 1 bytes; false when it is longer.
+bool copy_name(char (&to)[kNameSize], const char* name) {
+  int i = 0;
+  for (; name[i] != '\0'; ++i) {
+    if (i == kNameSize - 1) return false;
+    to[i] = name[i];
+  }
+  to[i] = '\0';
+  return true;
+}
+
 // Puts a file the backend has just opened (or failed to open, handle < 0
 // with `status` saying why) into the free slot `number`.
 OpenStatus take_slot(int number, int handle, OpenStatus status, bool writing, bool text,
@@ -60,6 +71,7 @@ OpenStatus take_slot(int number, int handle, OpenStatus status, bool writing, bo
   Slot* slot = &slots[number];
   slot->open = true;
   slot->writing = writing;
+  slot->appending = false;
   slot->text = text;
   slot->at_end = false;
   slot->failed = false;
@@ -67,7 +79,8 @@ OpenStatus take_slot(int number, int handle, OpenStatus status, bool writing, bo
   slot->read_pos = 0;
   slot->read_len = 0;
   slot->write_len = 0;
-  slot->read_buffer = read_buffers[number];
+  slot->directory = nullptr;
+  slot->name[0] = '\0';
   *file = number;
   return kOpened;
 }
@@ -101,22 +114,50 @@ bool fill(Slot* slot) {
 
 }  // namespace
 
-OpenStatus open_file(const char* path, OpenMode mode, int* file) {
-  if (path == nullptr || file == nullptr) return kRefused;
+OpenStatus open_file(const Directory& directory, const char* name, OpenMode mode, int* file) {
+  if (name == nullptr || file == nullptr) return kRefused;
   const int number = free_slot();
   if (number < 0) return kRefused;
+  const bool appending = mode == kAppendText;
+  // An append is put right by name when its close fails: the name must fit.
+  char kept[kNameSize];
+  if (appending && !copy_name(kept, name)) return kRefused;
   OpenStatus status = kRefused;
-  const int handle = backend::open(path, mode, &status);
-  return take_slot(number, handle, status, mode == kAppendText, mode != kReadBinary, file);
+  const int handle = backend::open(directory, name, mode, &status);
+  const OpenStatus result = take_slot(number, handle, status, appending, mode != kReadBinary, file);
+  if (result == kOpened && appending) {
+    Slot* slot = &slots[number];
+    slot->appending = true;
+    slot->append_start = backend::size(handle);
+    slot->directory = &directory;
+    copy_name(slot->name, kept);
+    if (slot->append_start < 0) {
+      close_file(number);
+      return kRefused;
+    }
+  }
+  return result;
 }
 
-OpenStatus create_file(const char* path, const char* model, int* file) {
-  if (path == nullptr || file == nullptr) return kRefused;
+OpenStatus create_temp_file(const Directory& directory, const Target* model, int* file) {
+  if (file == nullptr) return kRefused;
   const int number = free_slot();
   if (number < 0) return kRefused;
+  backend::clear_debris(directory);
   OpenStatus status = kRefused;
-  const int handle = backend::create(path, model, &status);
-  return take_slot(number, handle, status, true, true, file);
+  for (int temp = 0; temp < backend::kTempNames; ++temp) {
+    char name[kNameSize];
+    backend::temp_name(temp, name);
+    const int handle = backend::create(directory, name, model, &status);
+    if (handle < 0 && status == kExists) continue;
+    status = take_slot(number, handle, status, true, true, file);
+    if (status == kOpened) {
+      slots[number].directory = &directory;
+      copy_name(slots[number].name, name);
+    }
+    return status;
+  }
+  return kRefused;
 }
 
 bool read_line(int file, char* buffer, int limit) {
@@ -156,41 +197,6 @@ bool read_line(int file, char* buffer, int limit) {
   return count > 0;
 }
 
-bool skip_lines(int file, int32_t count, int limit) {
-  Slot* slot = slot_of(file);
-  if (slot == nullptr || !is_reading(slot) || slot->at_end || limit <= 1) return count <= 0;
-  const bool text = slot->text;
-  const int32_t longest = limit - 1;  // the most a piece holds
-  int32_t done = 0;
-  int32_t taken = 0;  // bytes of the piece in progress
-  while (done < count) {
-    if (slot->read_pos >= slot->read_len && !fill(slot)) {
-      slot->at_end = true;  // a failed read is the end too
-      return done + (taken > 0 ? 1 : 0) >= count;
-    }
-    // Lines of at most 63 bytes (each line feed within 64 of the last) are
-    // taken 64 bytes at a time where the processor compares blocks; byte by
-    // byte only around the rest.
-    if (processor::kSkipsBlocks && taken == 0 && longest >= kBlock - 1) {
-      slot->read_pos = processor::skip_blocks(slot->read_buffer, slot->read_len, slot->read_pos,
-                                              slot->text, count, longest, &done);
-      if (done == count) return true;
-      if (slot->read_pos >= slot->read_len) continue;
-    }
-    const char byte = slot->read_buffer[slot->read_pos++];
-    if (text && byte == '\r') continue;
-    if (text && byte == kCtrlZ) {
-      slot->at_end = true;
-      return done + (taken > 0 ? 1 : 0) >= count;
-    }
-    if (++taken == longest || byte == '\n') {
-      ++done;
-      taken = 0;
-    }
-  }
-  return true;
-}
-
 bool write_text(int file, const char* text) {
   Slot* slot = slot_of(file);
   if (slot == nullptr || is_reading(slot) || text == nullptr) return false;
@@ -204,45 +210,47 @@ bool write_text(int file, const char* text) {
   return !slot->failed;
 }
 
-bool flush_file(int file) {
-  Slot* slot = slot_of(file);
-  if (slot == nullptr) return false;
-  if (is_reading(slot)) return true;
-  return write_out(slot);
-}
-
 int32_t file_size(int file) {
   Slot* slot = slot_of(file);
   if (slot == nullptr) return -1;
   return backend::size(slot->handle);
 }
 
-bool truncate_file(int file, int32_t size) {
-  Slot* slot = slot_of(file);
-  if (slot == nullptr || is_reading(slot) || size < 0) return false;
-  slot->write_len = 0;
-  return backend::truncate(slot->handle, size);
-}
-
 bool close_file(int file) {
   Slot* slot = slot_of(file);
   if (slot == nullptr) return false;
   const bool written = is_reading(slot) || (write_out(slot) && backend::sync(slot->handle));
+  if (!written && slot->appending) backend::truncate(slot->handle, slot->append_start);
   const bool closed = backend::close(slot->handle);
   slot->open = false;
+  if (written && !closed && slot->appending) {
+    // What was written may have reached the disk: the append is undone.
+    OpenStatus status = kRefused;
+    const int again = backend::open(*slot->directory, slot->name, kAppendText, &status);
+    if (again >= 0) {
+      backend::truncate(again, slot->append_start);
+      backend::close(again);
+    }
+  }
   return written && closed;
 }
 
-InstallStatus install_file(int file, const char* from, const char* to, bool replace) {
+InstallStatus install_file(int file, const char* to, const Target* target) {
   Slot* slot = slot_of(file);
-  if (slot == nullptr) return kNotInstalled;
-  if (is_reading(slot) || !write_out(slot)) {
+  if (slot == nullptr || to == nullptr) return kNotInstalled;
+  slot->open = false;
+  if (slot->directory == nullptr || slot->appending) {
     backend::close(slot->handle);
-    slot->open = false;
     return kNotInstalled;
   }
-  slot->open = false;
-  return backend::install(slot->handle, from, to, replace);
+  InstallStatus result = kNotInstalled;
+  if (write_out(slot)) {
+    result = backend::install(slot->handle, *slot->directory, slot->name, to, target);
+  } else {
+    backend::close(slot->handle);
+  }
+  if (result != kInstalled) backend::remove(*slot->directory, slot->name);
+  return result;
 }
 
 void close_all_files() {

@@ -1,12 +1,15 @@
-// What the hosted programs (kr_view) take from the host: how Shift-JIS text
-// is shown on a terminal or converted for a document, and how a path names
-// a file. Everything else of the host they reach through platform/platform.h.
+// What the hosted programs (kr_view, kr_col) take from the host: how
+// Shift-JIS text is shown on a terminal or converted for a document, how a
+// path names a file, and host directories opened for the services of
+// platform/platform.h, through which they reach everything else.
 #pragma once
 
 #include <stddef.h>
 
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace hosted {
 
@@ -71,12 +74,25 @@ HostPath find_host_path(const std::string& host_path);
 // finds it.
 HostPath find_dos_path(const char* dos_path);
 
-// A DOS path for the host directory `host_directory`, as the platform
-// services take paths (a backslash separates names there): the path itself
-// when it holds no backslash, else a name of the directory, opened once,
-// that lasts while the program runs. Empty, with errno set, when there is
-// none.
-std::string dos_path_of_directory(const std::string& host_directory);
+// A host directory opened for the calls of platform/platform.h, which then
+// take bare names in it: `host_path` is taken as it is (a backslash is a
+// character of a name), found as find_host_path finds it. Closed, its
+// listing and its hold let go, when this ends.
+class HostDirectory {
+ public:
+  explicit HostDirectory(const std::string& host_path);
+  ~HostDirectory();
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
+
+  platform::Directory& get() { return *directory_; }
+  bool opened() const { return directory_->handle >= 0; }
+  int error() const { return directory_->error; }  // errno when not opened
+
+ private:
+  std::string path_;
+  platform::Directory* directory_;
+};
 
 // True when `name` is a DOS 8.3 name that the DOS wildcard `pattern`
 // matches, as the directory search of kr_tints matches it.

@@ -5,22 +5,19 @@
 
 namespace platform {
 
-void local_time(LocalTime* now) {
-  time_t seconds = time(nullptr);
+uint32_t read_clock(LocalTime* local) {
+  const time_t seconds = time(nullptr);
   struct tm parts;
-  if (localtime_r(&seconds, &parts) == nullptr) {
-    *now = LocalTime{1, 1, 0, 0, 0};
-    return;
+  if (local != nullptr && localtime_r(&seconds, &parts) == nullptr) {
+    *local = LocalTime{1, 1, 0, 0, 0};
+  } else if (local != nullptr) {
+    local->month = static_cast<uint8_t>(parts.tm_mon + 1);
+    local->day = static_cast<uint8_t>(parts.tm_mday);
+    local->hour = static_cast<uint8_t>(parts.tm_hour);
+    local->minute = static_cast<uint8_t>(parts.tm_min);
+    local->second = static_cast<uint8_t>(parts.tm_sec);
   }
-  now->month = static_cast<uint8_t>(parts.tm_mon + 1);
-  now->day = static_cast<uint8_t>(parts.tm_mday);
-  now->hour = static_cast<uint8_t>(parts.tm_hour);
-  now->minute = static_cast<uint8_t>(parts.tm_min);
-  now->second = static_cast<uint8_t>(parts.tm_sec);
-}
-
-uint32_t calendar_time() {
-  return static_cast<uint32_t>(static_cast<uint64_t>(time(nullptr)) & 0xFFFFFFFFu);
+  return static_cast<uint32_t>(static_cast<uint64_t>(seconds) & 0xFFFFFFFFu);
 }
 
 }  // namespace platform

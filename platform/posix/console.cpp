@@ -12,17 +12,6 @@
 
 namespace {
 
-// Whether standard output is a terminal, its codeset and the converter to
-// it, found once: the converter is kept to the end of the process.
-struct Console {
-  bool checked;
-  bool terminal;
-  posix::TerminalCodeset codeset;
-  iconv_t converter;
-};
-
-Console console;
-
 // Text shown on a terminal goes out in pieces of this size at most.
 constexpr size_t kShownBytes = 4096;
 
@@ -40,44 +29,30 @@ void put_to_standard_output(void*, const char* bytes, size_t length) {
   write_all(bytes, length);
 }
 
-const Console& the_console() {
-  if (!console.checked) {
-    console.checked = true;
-    console.terminal = isatty(STDOUT_FILENO) != 0;
-    console.converter = posix::no_converter();
-    if (console.terminal) {
-      setlocale(LC_CTYPE, "");
-      const char* name = nl_langinfo(CODESET);
-      console.codeset = posix::terminal_codeset(name);
-      if (console.codeset != posix::TerminalCodeset::kShiftJis) {
-        console.converter = iconv_open(posix::conversion_codeset(console.codeset, name), "CP932");
-      }
-    }
-  }
-  return console;
-}
-
 }  // namespace
 
 namespace platform {
 
-void console_write(const char* text, int length) {
-  console_write_with_names(text, length, nullptr, 0);
-}
-
-void console_write_with_names(const char* text, int length, const ConsoleName* names,
-                              int name_count) {
+void console_write(const char* text, int length, const ConsoleName* names, int name_count) {
   if (text == nullptr || length <= 0) return;
-  const Console& out = the_console();
-  if (!out.terminal) {
+  if (isatty(STDOUT_FILENO) == 0) {
     write_all(text, static_cast<size_t>(length));
     return;
   }
+  // A run writes its console text once or twice: the terminal's codeset is
+  // looked up for each text.
+  setlocale(LC_CTYPE, "");
+  const char* codeset_name = nl_langinfo(CODESET);
+  const posix::TerminalCodeset codeset = posix::terminal_codeset(codeset_name);
+  const iconv_t converter =
+      codeset == posix::TerminalCodeset::kShiftJis
+          ? posix::no_converter()
+          : iconv_open(posix::conversion_codeset(codeset, codeset_name), "CP932");
   char bytes[kShownBytes];
   posix::ShownText shown{bytes, sizeof bytes, 0, put_to_standard_output, nullptr};
   const auto show = [&](int from, int to, posix::TextOrigin origin) {
-    posix::show_on_terminal(text + from, static_cast<size_t>(to - from), out.codeset,
-                            out.converter, origin, &shown);
+    posix::show_on_terminal(text + from, static_cast<size_t>(to - from), codeset, converter,
+                            origin, &shown);
   };
   int at = 0;  // the start of the program's text not yet shown
   for (int i = 0; i < name_count; ++i) {
@@ -90,6 +65,7 @@ void console_write_with_names(const char* text, int length, const ConsoleName* n
   }
   show(at, length, posix::TextOrigin::kProgram);
   posix::flush_shown(&shown);
+  if (converter != posix::no_converter()) iconv_close(converter);
 }
 
 }  // namespace platform

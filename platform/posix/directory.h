@@ -1,45 +1,75 @@
-// What the directory search's listing tells the rest of the POSIX backend.
+// What the POSIX backend does with an open directory: reads its entries,
+// finds the other spelling of a name, and syncs it.
 #pragma once
 
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include "platform/platform.h"
-#include "platform/posix/folder.h"
 
 namespace posix {
 
-// True when `dos_path` names an entry of a directory that a search of this
-// run has read, and that read (with the names this run has made there
-// since, see note_made) holds every spelling of the name and none of them:
-// the name is missing in every letter case. A read holds every spelling of the temporary names
-// (extension $$$) and of the names that begin with its pattern's fixed
-// characters. False whenever the read cannot tell.
-//
-// Debris is what runs that died left behind: a read made earlier in this
-// run saw all there was, and what a run dying after it leaves is the next
-// run's to clear, so a sweep need not look for a temporary name again. A
-// new name that the read shows missing (under the filing's hold, no other
-// filing makes one) is made without a case-blind look through the
-// directory; the no-replace creation and rename still refuse it as
-// spelled.
-bool listing_shows_missing(const char* dos_path);
+// A name of an entry and its terminator.
+constexpr size_t kNameBytes = NAME_MAX + 1;
 
-// Tells the listing that this run has made an entry `dos_path`.
-void note_made(const char* dos_path);
+// Opens the directory at the host path `host` (as spelled, or where that is
+// missing, as found regardless of ASCII letter case) as `directory`, whose
+// text is `text`.
+void open_host_directory(const char* host, const char* text, platform::Directory* directory);
 
-// Tells the listing that this run has taken the entry `dos_path` away (a
-// rename's old name): later searches no longer list it.
-void note_gone(const char* dos_path);
+// Reads the entries of the directory open as `dir_fd` from its start, on a
+// descriptor of its own, handing each to `take`, which returns false to
+// stop. False when the directory could not be read. A template, so that
+// each reader is code of its own and a trace of the calls tells the readers
+// apart.
+template <typename Take>
+bool read_entries(int dir_fd, Take take) {
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(struct dirent64) char buffer[32768];  // as glibc's readdir reads
+  ssize_t got = 0;
+  bool more = true;
+  while (more && (got = getdents64(fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; more && at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (entry->d_ino != 0) more = take(*entry);
+    }
+  }
+  // A directory removed while it is read has simply ended.
+  const int error = got < 0 && errno != ENOENT ? errno : 0;
+  ::close(fd);
+  errno = error;
+  return error == 0;
+}
 
-// Forgets the listing and lets go of its memory (forget_run_state).
-void forget_listing();
+// True when `name` holds an ASCII letter: a name without one has a single
+// spelling.
+bool has_ascii_letter(const char* name);
 
-// The temporary files (platform::temp_name) of `folder` and whether its
-// hold file is there, from this run's listing of it: false when there is
-// none, or it could not keep track of them all.
-bool listed_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames],
-                        bool* hold_taken);
+// True when `entry` equals `name` but for ASCII letter case.
+bool same_ignoring_case(const char* entry, const char* name);
 
-// The same from a read of the directory made for them; false when it
-// could not be read.
-bool read_temporaries(const Folder& folder, bool (&taken)[platform::kTempNames], bool* hold_taken);
+// The entry of `directory` whose name equals `name` but for ASCII letter
+// case, for a name missing as spelled: the first such name in byte order,
+// in `spelling`. False when there is none (or `name` has no letter).
+bool other_spelling(const platform::Directory& directory, const char* name,
+                    char (&spelling)[kNameBytes]);
+
+// Makes what was renamed into or made in the directory open as `fd` reach
+// the disk.
+void sync_directory(int fd);
+
+// The same for `directory`, which may be open as a place only.
+void sync_directory(const platform::Directory& directory);
+
+// Lets go of the matches of the last search of `directory` (search.cpp).
+void release_listing(platform::Directory* directory);
+
+// Lets go of the hold of `directory`, where this run holds it (hold.cpp).
+void release_hold(platform::Directory* directory);
 
 }  // namespace posix

@@ -15,6 +15,7 @@
 
 #include <map>
 
+#include "platform/posix/directory.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
@@ -149,26 +150,20 @@ HostPath find_dos_path(const char* dos_path) {
   return found;
 }
 
-std::string dos_path_of_directory(const std::string& host_directory) {
-  if (host_directory.find('\\') == std::string::npos) return host_directory;
-  // The directory open on a descriptor that is never closed: its name under
-  // /proc/self/fd holds no backslash and always means this directory.
-  static std::map<std::string, std::string> opened;
-  const auto found = opened.find(host_directory);
-  if (found != opened.end()) return found->second;
-  const int fd = open(host_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  const std::string alias = "/proc/self/fd/" + std::to_string(fd);
-  struct stat by_alias, by_fd;
-  if (stat(alias.c_str(), &by_alias) != 0 || fstat(fd, &by_fd) != 0 ||
-      by_alias.st_ino != by_fd.st_ino || by_alias.st_dev != by_fd.st_dev) {
-    const int error = errno != 0 ? errno : ENOENT;
-    close(fd);
-    errno = error;
-    return std::string();
-  }
-  opened[host_directory] = alias;
-  return alias;
+HostDirectory::HostDirectory(const std::string& host_path)
+    : path_(host_path), directory_(new platform::Directory) {
+  posix::open_host_directory(path_.empty() ? "." : path_.c_str(), path_.c_str(), directory_);
+}
+
+HostDirectory::~HostDirectory() {
+  posix::release_listing(directory_);
+  const bool held = directory_->hold >= 0;
+  posix::release_hold(directory_);
+  if (directory_->handle >= 0) close(directory_->handle);
+  directory_->handle = -1;
+  // A directory that was held stays in memory: the program's exit looks at
+  // it once more to let go of its hold, which it finds let go already.
+  if (!held) delete directory_;
 }
 
 bool matches_dos_wildcard(const char* pattern, const char* name) {

@@ -1,57 +1,51 @@
 // DOS 8.3 name check and wildcard matching on blank-padded fields.
 #include "platform/posix/wildcard.h"
 
+#include <string.h>
+
+#include "platform/ascii_case.h"
+
 namespace posix {
 namespace {
 
 constexpr int kBaseWidth = 8;
 constexpr int kExtensionWidth = 3;
 
-constexpr char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// The character as it stands in a padded name, or 0 where it may not stand
+// in an 8.3 name (the terminator, the dot, blanks and control characters,
+// DEL and *?/\:<>|+,;="[]).
+char name_char(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte <= 0x20 || byte == 0x7F || strchr("*?/\\:<>|+,;=[]\".", c) != nullptr) return 0;
+  return platform::ascii_upper(c);
 }
 
-// For each byte: its uppercase form where it may stand in the base or the
-// extension of an 8.3 name, else 0 (the terminator, the dot, blanks and
-// control characters, DEL and *?/\:<>|+,;="[]).
-struct NameTable {
-  char field[256];
-  constexpr NameTable() : field() {
-    for (int c = 0x21; c < 0x100; ++c) field[c] = upper(static_cast<char>(c));
-    field[0x7F] = 0;
-    const char forbidden[] = "*?/\\:<>|+,;=[]\".";
-    for (const char* p = forbidden; *p != '\0'; ++p) field[static_cast<unsigned char>(*p)] = 0;
+// Copies the characters of one field of `name` into padded->c from `start`,
+// at most `width` of them; the number copied, or -1 when there are more.
+int copy_field(const char* name, PaddedName* padded, int start, int width) {
+  int length = 0;
+  for (char c; (c = name_char(name[length])) != 0; ++length) {
+    if (length == width) return -1;
+    padded->c[start + length] = c;
   }
-};
-constexpr NameTable kNameTable;
-
-char field_char(char c) {
-  return kNameTable.field[static_cast<unsigned char>(c)];
+  return length;
 }
 
 }  // namespace
 
-bool name_fields(const char* name, Fields* fields) {
-  for (char& c : fields->c) c = ' ';
-  int base = 0;
-  for (char c; (c = field_char(name[base])) != 0; ++base) {
-    if (base == kBaseWidth) return false;
-    fields->c[base] = c;
-  }
-  if (base == 0) return false;
+bool padded_name(const char* name, PaddedName* padded) {
+  memset(padded->c, ' ', sizeof padded->c);
+  const int base = copy_field(name, padded, 0, kBaseWidth);
+  if (base <= 0) return false;
   if (name[base] == '\0') return true;
   if (name[base] != '.') return false;
   const char* extension = name + base + 1;
-  int length = 0;
-  for (char c; (c = field_char(extension[length])) != 0; ++length) {
-    if (length == kExtensionWidth) return false;
-    fields->c[kBaseWidth + length] = c;
-  }
+  const int length = copy_field(extension, padded, kBaseWidth, kExtensionWidth);
   return length > 0 && extension[length] == '\0';
 }
 
-void pattern_fields(const char* pattern, Fields* fields) {
-  for (char& c : fields->c) c = ' ';
+void pattern_name(const char* pattern, PaddedName* padded) {
+  memset(padded->c, ' ', sizeof padded->c);
   const char* p = pattern;
   int field_start = 0;
   int width = kBaseWidth;
@@ -59,9 +53,9 @@ void pattern_fields(const char* pattern, Fields* fields) {
     int used = 0;
     while (*p != '\0' && *p != '.') {
       if (*p == '*') {
-        while (used < width) fields->c[field_start + used++] = '?';
+        while (used < width) padded->c[field_start + used++] = '?';
       } else if (used < width) {
-        fields->c[field_start + used++] = upper(*p);
+        padded->c[field_start + used++] = platform::ascii_upper(*p);
       }
       ++p;
     }
@@ -72,17 +66,24 @@ void pattern_fields(const char* pattern, Fields* fields) {
   }
 }
 
+bool name_matches(const PaddedName& pattern, const PaddedName& name) {
+  for (int i = 0; i < kPaddedWidth; ++i) {
+    if (pattern.c[i] != '?' && pattern.c[i] != name.c[i]) return false;
+  }
+  return true;
+}
+
 bool is_dos_8_3_name(const char* name) {
-  Fields fields;
-  return name_fields(name, &fields);
+  PaddedName padded;
+  return padded_name(name, &padded);
 }
 
 bool dos_wildcard_match(const char* pattern, const char* name) {
-  Fields given;
-  if (!name_fields(name, &given)) return false;
-  Fields wanted;
-  pattern_fields(pattern, &wanted);
-  return fields_match(wanted, given);
+  PaddedName given;
+  if (!padded_name(name, &given)) return false;
+  PaddedName wanted;
+  pattern_name(pattern, &wanted);
+  return name_matches(wanted, given);
 }
 
 }  // namespace posix

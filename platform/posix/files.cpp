@@ -11,11 +11,8 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/posix/directory.h"
-#include "platform/posix/folder.h"
-#include "platform/posix/held_files.h"
 #include "platform/posix/links.h"
-#include "platform/posix/names.h"
-#include "platform/posix/replacement.h"
+#include "platform/posix/locked_files.h"
 
 namespace {
 
@@ -32,74 +29,56 @@ int refuse(int fd, platform::OpenStatus* status, platform::OpenStatus why) {
   return -1;
 }
 
-// Opens an existing file of `folder` with `flags`, as spelled or in the
-// letter case found on disk, and decides on what it opened: a regular
-// file, one with a write bit for writing (a file without one is read-only,
-// even for the superuser).
-int open_existing(const posix::Folder& folder, const char* path, const char* leaf, int flags,
-                  platform::OpenStatus* status) {
-  if (!folder.found) return refuse(-1, status, status_from_errno(folder.error));
-  int fd = posix::open_entry(folder.fd, leaf, flags);
-  if (fd < 0 && errno == ENOENT) {
-    posix::Leaf spelling;
-    if (!posix::spelling_on_disk(folder, path, leaf, &spelling)) {
-      return refuse(-1, status, platform::kMissing);
-    }
-    fd = posix::open_entry(folder.fd, spelling.name, flags);
-  }
-  if (fd < 0) return refuse(-1, status, status_from_errno(errno));
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ((flags & O_ACCMODE) != O_RDONLY && (info.st_mode & kWriteBits) == 0)) {
-    return refuse(fd, status, platform::kRefused);
-  }
-  // The open's O_NONBLOCK (which keeps it from waiting on a FIFO) stays:
-  // it changes nothing in the reads and writes of a regular file.
-  return fd;
-}
-
 }  // namespace
 
 namespace backend {
 
-int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status) {
-  posix::Leaf leaf;
-  const posix::Folder& folder = posix::folder_of(path, &leaf);
-  int fd = -1;
-  switch (mode) {
-    case platform::kReadText:
-    case platform::kReadBinary:
-      fd = open_existing(folder, path, leaf.name, O_RDONLY, status);
-      break;
-    case platform::kAppendText:
-      fd = open_existing(folder, path, leaf.name, O_WRONLY | O_APPEND, status);
-      break;
-    default:
-      *status = platform::kRefused;
-      break;
+// Opens an existing file, as spelled or in the letter case found on disk,
+// and decides on what it opened: a regular file, one with a write bit for
+// writing (a file without one is read-only, even for the superuser).
+int open(const platform::Directory& directory, const char* name, platform::OpenMode mode,
+         platform::OpenStatus* status) {
+  if (directory.handle < 0) return refuse(-1, status, status_from_errno(directory.error));
+  const int flags = mode == platform::kAppendText ? O_WRONLY | O_APPEND : O_RDONLY;
+  int fd = posix::open_entry(directory.handle, name, flags);
+  if (fd < 0 && errno == ENOENT) {
+    char spelling[posix::kNameBytes];
+    if (!posix::other_spelling(directory, name, spelling)) {
+      return refuse(-1, status, platform::kMissing);
+    }
+    fd = posix::open_entry(directory.handle, spelling, flags);
   }
-  if (fd >= 0) *status = platform::kOpened;
+  if (fd < 0) return refuse(-1, status, status_from_errno(errno));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (flags != O_RDONLY && (info.st_mode & kWriteBits) == 0)) {
+    return refuse(fd, status, platform::kRefused);
+  }
+  // The open's O_NONBLOCK (which keeps it from waiting on a FIFO) stays:
+  // it changes nothing in the reads and writes of a regular file.
+  *status = platform::kOpened;
   return fd;
 }
 
-int create(const char* path, const char* model, platform::OpenStatus* status) {
-  posix::Leaf leaf;
-  const posix::Folder& folder = posix::folder_of(path, &leaf);
-  if (!folder.found) return refuse(-1, status, status_from_errno(folder.error));
+int create(const platform::Directory& directory, const char* name, const platform::Target* model,
+           platform::OpenStatus* status) {
+  if (directory.handle < 0) return refuse(-1, status, status_from_errno(directory.error));
   // A name taken in any letter case counts as taken.
-  if (posix::taken_in_other_case(folder, path, leaf.name)) {
+  char spelling[posix::kNameBytes];
+  if (posix::other_spelling(directory, name, spelling)) {
     return refuse(-1, status, platform::kExists);
   }
-  mode_t mode = kNewFileMode;
-  const posix::Pin& like = posix::pinned(model);
-  if (like.kind == posix::Kind::kFile || like.kind == posix::Kind::kLinked) {
-    mode = like.file.st_mode & 0777;
+  const mode_t mode = model != nullptr && model->exists ? model->mode & 0777 : kNewFileMode;
+  const int fd = posix::create_locked(directory.handle, name, mode);
+  if (fd < 0) {
+    return refuse(-1, status, errno == EEXIST ? platform::kExists : status_from_errno(errno));
   }
-  const int fd = posix::create_held(folder.fd, leaf.name, mode);
-  if (fd < 0) return refuse(-1, status, errno == EEXIST ? platform::kExists : status_from_errno(errno));
-  posix::note_made(path);
   *status = platform::kOpened;
   return fd;
+}
+
+bool remove(const platform::Directory& directory, const char* name) {
+  return directory.handle >= 0 && unlinkat(directory.handle, name, 0) == 0;
 }
 
 int32_t read(int handle, char* bytes, int32_t count) {
