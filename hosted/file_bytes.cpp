@@ -16,10 +16,12 @@ constexpr char kFill = 1;
 
 }  // namespace
 
-platform::OpenStatus read_file_bytes(const char* path, std::string* bytes) {
+platform::OpenStatus read_file_bytes(const platform::Directory& directory, const char* name,
+                                     std::string* bytes) {
   bytes->clear();
   int file = -1;
-  const platform::OpenStatus status = platform::open_file(path, platform::kReadBinary, &file);
+  const platform::OpenStatus status =
+      platform::open_file(directory, name, platform::kReadBinary, &file);
   if (status != platform::kOpened) return status;
   const int32_t size = platform::file_size(file);
   if (size > 0) bytes->reserve(static_cast<size_t>(size));

@@ -9,10 +9,10 @@
 
 namespace hosted {
 
-// Reads the whole file at `path` (a path as the platform interface takes
-// it) into *bytes. kOpened when it was read to its end; otherwise the
+// Reads the whole file `name` of `directory` into *bytes. kOpened when it was read to its end; otherwise the
 // status open_file gave (kMissing, kRefused), or kRefused when a read
 // failed or the file changed size on the way.
-platform::OpenStatus read_file_bytes(const char* path, std::string* bytes);
+platform::OpenStatus read_file_bytes(const platform::Directory& directory, const char* name,
+                                     std::string* bytes);
 
 }  // namespace hosted

@@ -15,7 +15,6 @@
 #include "common/output.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "hosted/inside_directory.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
@@ -30,10 +29,9 @@ namespace {
 // mode's own steps after its draw. Any failure ends the program through
 // kr_tints' error exit.
 [[noreturn]] void apply_record(const CollectionFile& file, int32_t index) {
-  // Inside the file's directory for the rest of the run: the core's paths
-  // are "." and bare names.
-  const hosted::InsideDirectory inside(home_directory(), file.directory);
-  if (!inside.entered() || !build_paths(".", state.directory, state.color_file_path)) {
+  // The file's directory is the color directory for the rest of the run.
+  hosted::open_host_directory(file.directory.c_str(), &state.color_directory);
+  if (!build_paths(".", state.directory, state.color_file_path)) {
     print_error(file.shown + ": cannot be read");
     std::exit(kExitUsage);
   }
@@ -61,10 +59,10 @@ std::string bare_name(const char* line) {
 // The index of the first record of `file` whose data name is `text`, in
 // Shift-JIS or in UTF-8; -1 when none is.
 int32_t find_name(const CollectionFile& file, const std::string& text) {
-  const hosted::InsideDirectory inside(home_directory(), file.directory);
+  hosted::HostDirectory directory(file.directory);
   int handle = -1;
-  if (!inside.entered() ||
-      platform::open_file(path_here(file.name).c_str(), platform::kReadText, &handle) != platform::kOpened) {
+  if (platform::open_file(directory.get(), file.name.c_str(), platform::kReadText, &handle) !=
+      platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return -1;
   }

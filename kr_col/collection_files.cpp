@@ -13,7 +13,6 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "hosted/file_bytes.h"
-#include "hosted/inside_directory.h"
 #include "hosted/source_path.h"
 #include "kr_col/messages.h"
 #include "platform/hosted.h"
@@ -47,31 +46,30 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
   return true;
 }
 
-// Appends the matches of `pattern` in the current directory, `host_directory`.
-bool list(const std::string& host_directory, const char* pattern, bool pending,
-          std::vector<CollectionFile>* files) {
-  platform::FindRecord found;
-  platform::SearchStatus status = platform::find_first(path_here(pattern).c_str(), &found);
-  while (status == platform::kFound) {
+// Appends the matches of `pattern` in `directory`, `host_directory`.
+bool list(platform::Directory* directory, const std::string& host_directory, const char* pattern,
+          bool pending, std::vector<CollectionFile>* files) {
+  platform::FindRecord found = {};
+  platform::SearchStatus status;
+  while ((status = platform::find_file(directory, pattern, &found)) == platform::kFound) {
     files->push_back(CollectionFile{host_directory, found.name, joined(host_directory, found.name),
                                     pending, found.size});
-    status = platform::find_next(&found);
   }
   return status != platform::kUnreadable;
 }
 
 bool list_directory(const std::string& host_directory, Wanted wanted,
                     std::vector<CollectionFile>* files) {
-  const hosted::InsideDirectory inside(home_directory(), host_directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory directory(host_directory);
+  if (!directory.opened()) {
     print_error(host_directory + ": " +
-                (inside.error() == EACCES ? "the directory cannot be read"
-                                          : std::string(strerror(inside.error()))));
+                (directory.error() == EACCES ? "the directory cannot be read"
+                                             : std::string(strerror(directory.error()))));
     return false;
   }
-  if (list(host_directory, kCollectionPattern, false, files) &&
+  if (list(&directory.get(), host_directory, kCollectionPattern, false, files) &&
       (wanted == Wanted::kCollections ||
-       list(host_directory, kPendingPattern, true, files))) {
+       list(&directory.get(), host_directory, kPendingPattern, true, files))) {
     return true;
   }
   print_error(host_directory + ": the directory cannot be read");
@@ -89,19 +87,19 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
                 (wanted == Wanted::kCollections ? "*.COL" : "*.COL or GDmmdd_k.DAT") + ")");
     return false;
   }
-  const hosted::InsideDirectory inside(home_directory(), directory);
-  if (!inside.entered()) {
-    print_error(host_path + ": " + strerror(inside.error()));
+  hosted::HostDirectory in(directory);
+  if (!in.opened()) {
+    print_error(host_path + ": " + strerror(in.error()));
     return false;
   }
   // The search finds the file by its own name (an 8.3 name holds no
   // wildcard) and reports it as stored, with its size; a file it does not
   // list (not an 8.3 name, a link that may not be followed, no regular
   // file) cannot be taken.
-  platform::FindRecord found;
+  platform::FindRecord found = {};
   const platform::SearchStatus status =
-      name.find('\\') == std::string::npos ? platform::find_first(path_here(name).c_str(), &found)
-                                           : platform::kNoMatch;
+      name.find_first_of("?*") == std::string::npos ? platform::find_file(&in.get(), name.c_str(), &found)
+                                                    : platform::kNoMatch;
   if (status != platform::kFound) {
     print_error(host_path + ": " + (status == platform::kUnreadable
                                         ? "the directory cannot be read"
@@ -134,15 +132,6 @@ bool take_path(const std::string& path, bool directory_only, Wanted wanted,
 }
 
 }  // namespace
-
-std::string path_here(const std::string& name) {
-  return std::string(".") + kPathSeparator + name;
-}
-
-int home_directory() {
-  static const int home = hosted::open_home_directory();
-  return home;
-}
 
 bool gather_collection_files(const std::vector<std::string>& paths, Wanted wanted,
                              std::vector<CollectionFile>* files) {
@@ -182,8 +171,9 @@ bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile
 }
 
 bool read_collection_file(const CollectionFile& file, std::string* bytes) {
-  const hosted::InsideDirectory inside(home_directory(), file.directory);
-  if (!inside.entered() || hosted::read_file_bytes(path_here(file.name).c_str(), bytes) != platform::kOpened) {
+  hosted::HostDirectory directory(file.directory);
+  if (!directory.opened() ||
+      hosted::read_file_bytes(directory.get(), file.name.c_str(), bytes) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return false;
   }

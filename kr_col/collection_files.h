@@ -39,12 +39,4 @@ bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile
 // cannot be read.
 bool read_collection_file(const CollectionFile& file, std::string* bytes);
 
-// `name` in the current directory as the platform interface takes it: a
-// DOS path, whose directory text may not be empty.
-std::string path_here(const std::string& name);
-
-// The directory a program started in, which every file's work leaves
-// again; -1 when it could not be opened.
-int home_directory();
-
 }  // namespace kr_col

@@ -3,20 +3,19 @@
 // replaced; a file that needs nothing is not touched.
 #include <sys/stat.h>
 
-#include <set>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "colordata/directory_lookup.h"
-#include "colordata/temp_file.h"
 #include "common/program_state.h"
 #include "hosted/collection_structure.h"
-#include "hosted/inside_directory.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/mend_plan.h"
 #include "kr_col/messages.h"
+#include "platform/hosted.h"
 #include "platform/platform.h"
 
 namespace kr_col {
@@ -28,28 +27,35 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// The color directories this run holds, by device and inode: a second hold
-// of one would wait for the first.
-std::set<std::pair<dev_t, ino_t>> held;
+// The directories this run holds, each once, by device and inode (a second
+// hold of one would wait for the first), open until the run ends.
+std::map<std::pair<dev_t, ino_t>, std::unique_ptr<hosted::HostDirectory>> held;
 
-// Holds the current directory against filing runs, which append to pending
-// files and rename them; false when another run holds it too long.
-bool hold_current_directory(const char* directory) {
+enum class Held { kHeld, kUnreadable, kBusy };
+
+// Holds the directory `host_directory` against filing runs, which append
+// to pending files and rename them, and sets *directory to it.
+Held hold(const std::string& host_directory, platform::Directory** directory) {
+  auto opened = std::make_unique<hosted::HostDirectory>(host_directory);
   struct stat info;
-  if (stat(".", &info) == 0 && !held.insert({info.st_dev, info.st_ino}).second) return true;
-  return platform::hold_directory(directory);
+  if (!opened->opened() || fstat(opened->get().handle, &info) != 0) return Held::kUnreadable;
+  std::unique_ptr<hosted::HostDirectory>& kept = held[{info.st_dev, info.st_ino}];
+  if (kept == nullptr) {
+    if (!platform::hold_directory(&opened->get())) return Held::kBusy;
+    kept = std::move(opened);
+  }
+  *directory = &kept->get();
+  return Held::kHeld;
 }
 
-// Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of the
-// color directory `directory`.
-bool replace_file(const char* directory, const std::string& name, const std::string& bytes) {
-  if (!platform::can_replace(name.c_str())) return false;
-  clear_debris(directory);
-  char temp_path[kPathSize];
+// Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of
+// `directory`.
+bool replace_file(const platform::Directory& directory, const std::string& name,
+                  const std::string& bytes) {
+  platform::Target target;
+  if (!platform::can_replace(directory, name.c_str(), &target)) return false;
   int file = -1;
-  if (create_temp_file(temp_path, directory, name.c_str(), &file) != platform::kOpened) {
-    return false;
-  }
+  if (platform::create_temp_file(directory, &target, &file) != platform::kOpened) return false;
   // The text layer writes each line end as CR LF.
   std::string text;
   text.reserve(bytes.size());
@@ -57,20 +63,19 @@ bool replace_file(const char* directory, const std::string& name, const std::str
     if (c != '\r') text.push_back(c);
   }
   platform::write_text(file, text.c_str());
-  return install_temp_file(file, temp_path, name.c_str(), true) == platform::kInstalled;
+  return platform::install_file(file, name.c_str(), &target) == platform::kInstalled;
 }
 
 enum class Outcome { kClean, kMended, kLeft, kFailed };
 
 Outcome mend_file(const CollectionFile& file, const Options& options) {
-  const hosted::InsideDirectory inside(home_directory(), file.directory);
-  char directory[kPathSize];
-  char color_file_path[kPathSize];
-  if (!inside.entered() || !build_paths(".", directory, color_file_path)) {
+  platform::Directory* directory = nullptr;
+  const Held state = options.dry_run ? Held::kHeld : hold(file.directory, &directory);
+  if (state == Held::kUnreadable) {
     print_error(file.shown + ": cannot be read");
     return Outcome::kFailed;
   }
-  if (!options.dry_run && !hold_current_directory(directory)) {
+  if (state == Held::kBusy) {
     print_error(file.shown + ": another run of kr_tints holds its directory; left as it is");
     return Outcome::kFailed;
   }
@@ -97,7 +102,7 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
                " records");
     return Outcome::kMended;
   }
-  if (!replace_file(directory, path_here(file.name), plan.bytes)) {
+  if (!replace_file(*directory, file.name, plan.bytes)) {
     print_error(file.shown + ": could not be replaced; left as it is");
     return Outcome::kFailed;
   }

@@ -74,10 +74,17 @@ HostPath find_host_path(const std::string& host_path);
 // finds it.
 HostPath find_dos_path(const char* dos_path);
 
-// A host directory opened for the calls of platform/platform.h, which then
-// take bare names in it: `host_path` is taken as it is (a backslash is a
-// character of a name), found as find_host_path finds it. Closed, its
-// listing and its hold let go, when this ends.
+// Opens the host directory `host_path` for the calls of platform/platform.h,
+// which then take bare names in it: the path is taken as it is (a
+// backslash is a character of a name), found as find_host_path finds it.
+// Its text is `host_path`, which must last as long as it.
+void open_host_directory(const char* host_path, platform::Directory* directory);
+
+// Closes what open_host_directory opened: its descriptor, the listing of
+// its last search and its hold.
+void close_host_directory(platform::Directory* directory);
+
+// A host directory opened by open_host_directory and closed when this ends.
 class HostDirectory {
  public:
   explicit HostDirectory(const std::string& host_path);

@@ -181,12 +181,6 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
          equal_ignoring_ascii_case(text.c_str() + text.size() - length, suffix);
 }
 
-std::string joined(const std::string& directory, const char* name) {
-  const bool ends_in_separator =
-      !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
-  return ends_in_separator ? directory + name : directory + "\\" + name;
-}
-
 class Walk {
  public:
   Walk(Part part, Visitor* visitor, std::vector<Failure>* failures)
@@ -205,15 +199,7 @@ class Walk {
       return;
     }
     if (S_ISDIR(info.st_mode)) {
-      // The readers take DOS paths, in which a backslash separates names.
-      const std::string dos_path = source.directory_only
-                                       ? source.path
-                                       : hosted::dos_path_of_directory(host.path);
-      if (dos_path.empty()) {
-        if (part_ != Part::kColorFiles) fail(host.path, strerror(errno));
-        return;
-      }
-      directory(dos_path, host.path);
+      directory(host.path);
       return;
     }
     if (source.directory_only) {
@@ -230,21 +216,15 @@ class Walk {
     const bool wanted =
         kind == FileKind::kColorFile ? part_ != Part::kCollections : part_ != Part::kColorFiles;
     if (!wanted) return;
-    if (name.find('\\') != std::string::npos) {
-      // No DOS path names it for the readers.
-      fail(host.path, "cannot be opened: its name holds a backslash");
+    hosted::HostDirectory in(directory_part(host.path));
+    if (!in.opened()) {
+      fail(host.path, strerror(in.error()));
       return;
     }
-    const std::string directory_path = hosted::dos_path_of_directory(directory_part(host.path));
-    if (directory_path.empty()) {
-      fail(host.path, strerror(errno));
-      return;
-    }
-    const std::string dos_path = joined(directory_path, name.c_str());
     if (kind == FileKind::kColorFile) {
-      color_file(dos_path, host.path, name);
+      color_file(in.get(), host.path, name);
     } else {
-      collection(dos_path, host.path, name, kind);
+      collection(in.get(), host.path, name, kind);
     }
   }
 
@@ -257,33 +237,33 @@ class Walk {
     }
   }
 
-  // `path` is the directory as a DOS path, `host_path` as this host names it.
-  void directory(const std::string& path, const std::string& host_path) {
+  // The directory `host_path`, as this host names it.
+  void directory(const std::string& host_path) {
+    hosted::HostDirectory in(host_path);
+    if (!in.opened()) {
+      if (part_ != Part::kColorFiles) fail(host_path, strerror(in.error()));
+      return;
+    }
     if (part_ != Part::kCollections) {
       const hosted::HostPath color = hosted::find_host_path(host_joined(host_path, kColorFileName));
-      if (color.found) {
-        const std::string name = last_component(color.path);
-        color_file(joined(path, name.c_str()), color.path, name);
-      }
+      if (color.found) color_file(in.get(), color.path, last_component(color.path));
     }
     if (part_ == Part::kColorFiles) return;
-    if (list(path, host_path, kCollectionPattern, FileKind::kCollection)) {
-      list(path, host_path, kPendingPattern, FileKind::kPending);
+    if (list(&in.get(), host_path, kCollectionPattern, FileKind::kCollection)) {
+      list(&in.get(), host_path, kPendingPattern, FileKind::kPending);
     }
   }
 
   // Visits the files of one search in directory order; false when the
   // directory could not be read.
-  bool list(const std::string& directory, const std::string& host_directory, const char* wildcard,
-            FileKind kind) {
-    const std::string pattern = joined(directory, wildcard);
-    platform::FindRecord found;
-    platform::SearchStatus status = platform::find_first(pattern.c_str(), &found);
-    while (status == platform::kFound) {
+  bool list(platform::Directory* directory, const std::string& host_directory,
+            const char* wildcard, FileKind kind) {
+    platform::FindRecord found = {};
+    platform::SearchStatus status;
+    while ((status = platform::find_file(directory, wildcard, &found)) == platform::kFound) {
       // The name as stored: the host path needs no second look-up.
       const std::string name = found.name;
-      collection(joined(directory, name.c_str()), host_joined(host_directory, name), name, kind);
-      status = platform::find_next(&found);
+      collection(*directory, host_joined(host_directory, name), name, kind);
     }
     if (status == platform::kUnreadable) {
       fail(host_directory, "the directory cannot be read");
@@ -292,10 +272,11 @@ class Walk {
     return true;
   }
 
-  void color_file(const std::string& path, const std::string& host_path, const std::string& name) {
+  void color_file(const platform::Directory& directory, const std::string& host_path,
+                  const std::string& name) {
     ColorFileLines lines;
     memset(&lines, 0, sizeof lines);  // so that a NUL in a line shows
-    if (!read_color_file(path.c_str(), &lines)) {
+    if (!read_color_file(directory, name.c_str(), &lines)) {
       fail(host_path, "cannot be opened");
       return;
     }
@@ -306,17 +287,17 @@ class Walk {
 
   // The record count is taken from the size of the bytes the structural
   // reading was made of; the file a draw reads must still be that size.
-  void collection(const std::string& path, const std::string& host_path, const std::string& name,
-                  FileKind kind) {
+  void collection(const platform::Directory& directory, const std::string& host_path,
+                  const std::string& name, FileKind kind) {
     std::string bytes;
-    platform::OpenStatus status = hosted::read_file_bytes(path.c_str(), &bytes);
+    platform::OpenStatus status = hosted::read_file_bytes(directory, name.c_str(), &bytes);
     if (status != platform::kOpened) {
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;
     }
     const hosted::Structure structure = hosted::examine_collection(bytes);
     int file = -1;
-    status = platform::open_file(path.c_str(), platform::kReadText, &file);
+    status = platform::open_file(directory, name.c_str(), platform::kReadText, &file);
     if (status != platform::kOpened) {
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;

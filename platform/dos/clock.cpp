@@ -18,7 +18,7 @@ dos::Registers call(uint16_t ax) {
 
 // Date and time of one moment: if the date changed while the time was read
 // (midnight), the time is read again so that both belong to the new day.
-DateTime read_clock() {
+DateTime read_date_time() {
   dos::Registers date = call(0x2A00);
   dos::Registers time = call(0x2C00);
   dos::Registers date_after = call(0x2A00);
@@ -55,20 +55,18 @@ uint32_t days_since_1970(uint32_t year, uint32_t month, uint32_t day) {
 
 namespace platform {
 
-void local_time(LocalTime* now) {
-  DateTime clock = read_clock();
-  now->month = clock.month;
-  now->day = clock.day;
-  now->hour = clock.hour;
-  now->minute = clock.minute;
-  now->second = clock.second;
-}
-
 // The local time read as if it were UTC, the count a POSIX host gives for the
 // same local time with TZ=UTC, so that both draw the same random values.
-uint32_t calendar_time() {
-  DateTime clock = read_clock();
-  uint32_t days = days_since_1970(clock.year, clock.month, clock.day);
+uint32_t read_clock(LocalTime* local) {
+  const DateTime clock = read_date_time();
+  if (local != nullptr) {
+    local->month = clock.month;
+    local->day = clock.day;
+    local->hour = clock.hour;
+    local->minute = clock.minute;
+    local->second = clock.second;
+  }
+  const uint32_t days = days_since_1970(clock.year, clock.month, clock.day);
   return ((days * 24 + clock.hour) * 60 + clock.minute) * 60 + clock.second;
 }
 

@@ -21,7 +21,8 @@ void write_bytes(const char* bytes, int count) {
 
 namespace platform {
 
-void console_write(const char* text, int length) {
+// DOS shows names from files as they are.
+void console_write(const char* text, int length, const ConsoleName*, int) {
   if (text == nullptr) return;
   char chunk[kChunk + 1];  // room for a CR LF pair at the end
   int used = 0;
@@ -34,11 +35,6 @@ void console_write(const char* text, int length) {
     }
   }
   write_bytes(chunk, used);
-}
-
-// DOS shows names as they are.
-void console_write_with_names(const char* text, int length, const ConsoleName*, int) {
-  console_write(text, length);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // files mean nothing (more) matches; any other error (a disk error answered
 // Fail, a denied network drive) means the directory could not be read.
 #include "platform/dos/intcall.h"
+#include "platform/dos/names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -33,6 +34,7 @@ platform::SearchStatus search(uint16_t function, const char* pattern,
   uint32_t size = 0;
   for (int byte = 3; byte >= 0; --byte) size = (size << 8) | dta[kSizeAt + byte];
   record->size = static_cast<int32_t>(size);
+  record->matches = -1;  // DOS tells only one at a time
   return platform::kFound;
 }
 
@@ -40,12 +42,11 @@ platform::SearchStatus search(uint16_t function, const char* pattern,
 
 namespace platform {
 
-SearchStatus find_first(const char* pattern, FindRecord* record) {
-  return search(0x4E00, pattern, record);
-}
-
-SearchStatus find_next(FindRecord* record) {
-  return search(0x4F00, nullptr, record);
+SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record) {
+  if (record->name[0] != '\0') return search(0x4F00, nullptr, record);
+  char path[dos::kPathSize];
+  if (!dos::join(*directory, pattern, path)) return kNoMatch;
+  return search(0x4E00, path, record);
 }
 
 }  // namespace platform

@@ -52,7 +52,13 @@ bool is_device(int handle) {
 
 namespace backend {
 
-int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status) {
+int open(const platform::Directory& directory, const char* name, platform::OpenMode mode,
+         platform::OpenStatus* status) {
+  char path[dos::kPathSize];
+  if (!dos::join(directory, name, path)) {
+    *status = platform::kMissing;
+    return -1;
+  }
   // DOS opens a read-only file for writing where the disk allows it (a
   // mounted host directory does), so the attribute is checked first.
   if (mode == platform::kAppendText) {
@@ -80,8 +86,10 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
 }
 
 // DOS has no permission bits: `model` has nothing to give the new file.
-int create(const char* path, const char*, platform::OpenStatus* status) {
-  if (dos::break_seen()) {
+int create(const platform::Directory& directory, const char* name, const platform::Target*,
+           platform::OpenStatus* status) {
+  char path[dos::kPathSize];
+  if (dos::break_seen() || !dos::join(directory, name, path)) {
     *status = platform::kRefused;
     return -1;
   }
@@ -161,20 +169,27 @@ bool close(int handle) {
 // run cut short between any two of them leaves what recover_file puts right:
 // the old file goes to the backup name, the new one into place, then the
 // backup is removed. Should the second step fail, the backup goes back.
-platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
+platform::InstallStatus install(int handle, const platform::Directory& directory,
+                                const char* from_name, const char* to_name,
+                                const platform::Target* target) {
+  const bool replace = target != nullptr;
   const bool synced = !dos::break_seen() && sync(handle);
   const bool closed = close(handle);
-  if (!synced || !closed) return platform::kNotInstalled;
-  const dos::NameState target = dos::name_state(to);
-  if (target == dos::NameState::kUnknown) return platform::kNotInstalled;
-  if (target == dos::NameState::kFree) {
+  char from[dos::kPathSize], to[dos::kPathSize];
+  if (!synced || !closed || !dos::join(directory, from_name, from) ||
+      !dos::join(directory, to_name, to)) {
+    return platform::kNotInstalled;
+  }
+  const dos::NameState state = dos::name_state(to);
+  if (state == dos::NameState::kUnknown) return platform::kNotInstalled;
+  if (state == dos::NameState::kFree) {
     if (dos::rename_name(from, to)) return platform::kInstalled;
     return dos::name_state(to) == dos::NameState::kFree ? platform::kNotInstalled
                                                         : platform::kTaken;
   }
   if (!replace) return platform::kTaken;
   char backup[dos::kPathSize];
-  if (target != dos::NameState::kFile || !dos::backup_path_of(to, backup)) {
+  if (state != dos::NameState::kFile || !dos::backup_path_of(to, backup)) {
     return platform::kNotInstalled;
   }
   // A backup still there had a finished replacement behind it.

@@ -2,6 +2,7 @@
 // that make a replacement safe to cut short.
 #include "platform/dos/names.h"
 
+#include "platform/backend.h"
 #include "platform/dos/intcall.h"
 #include "platform/platform.h"
 
@@ -58,6 +59,19 @@ bool backup_path_of(const char* path, char (&backup)[kPathSize]) {
   return true;
 }
 
+bool join(const platform::Directory& directory, const char* name, char (&path)[kPathSize]) {
+  int length = 0;
+  const char* parts[2] = {directory.text, name};
+  for (const char* part : parts) {
+    for (; *part != '\0'; ++part) {
+      if (length == kPathSize - 1) return false;
+      path[length++] = *part;
+    }
+  }
+  path[length] = '\0';
+  return true;
+}
+
 bool rename_name(const char* from, const char* to) {
   return !call(0x5600, from, to).carry;
 }
@@ -83,42 +97,47 @@ bool break_seen() {
 
 }  // namespace dos
 
-namespace platform {
+namespace backend {
 
-bool remove_file(const char* path) {
-  return dos::delete_name(path);
-}
-
-// DOS function 56h refuses a new name that exists, so this never replaces.
-// After a Ctrl-C nothing is renamed any more.
-bool rename_file(const char* from, const char* to) {
-  return !dos::break_seen() && dos::rename_name(from, to);
+bool remove(const platform::Directory& directory, const char* name) {
+  char path[dos::kPathSize];
+  return dos::join(directory, name, path) && dos::delete_name(path);
 }
 
 // Only one program runs at a time, so any temporary file is debris of a run
 // that was cut short (a reset, a power cut). A file that cannot be deleted
 // (read-only) stays, and the next free name is used.
-void remove_stale_temp_files(const char* directory) {
-  char path[dos::kPathSize];
-  int length = 0;
-  while (directory[length] != '\0' && length < dos::kPathSize) ++length;
-  if (length + kNameSize > dos::kPathSize) return;
-  for (int i = 0; i < length; ++i) path[i] = directory[i];
+void clear_debris(const platform::Directory& directory) {
   for (int number = 0; number < kTempNames; ++number) {
-    char name[kNameSize];
+    char name[platform::kNameSize];
     temp_name(number, name);
-    for (int i = 0; i < kNameSize; ++i) path[length + i] = name[i];
-    dos::delete_name(path);
+    remove(directory, name);
   }
+}
+
+}  // namespace backend
+
+namespace platform {
+
+void open_directory(const char* text, Directory* directory) {
+  *directory = Directory{text, -1, 0, false, 0, 0, 0, nullptr, -1};
+}
+
+// DOS function 56h refuses a new name that exists, so this never replaces.
+// After a Ctrl-C nothing is renamed any more.
+bool rename_file(const Directory& directory, const char* from, const char* to) {
+  char from_path[dos::kPathSize], to_path[dos::kPathSize];
+  return !dos::break_seen() && dos::join(directory, from, from_path) &&
+         dos::join(directory, to, to_path) && dos::rename_name(from_path, to_path);
 }
 
 // A replacement moves the old file to the backup name, renames the new file
 // into place and removes the backup. Cut short after the first step, it left
 // the backup and no file: the backup goes back. Cut short after the second,
 // both are there and the new file is whole: the backup goes.
-void recover_file(const char* path) {
-  char backup[dos::kPathSize];
-  if (!dos::backup_path_of(path, backup)) return;
+void recover_file(const Directory& directory, const char* name) {
+  char path[dos::kPathSize], backup[dos::kPathSize];
+  if (!dos::join(directory, name, path) || !dos::backup_path_of(path, backup)) return;
   const dos::NameState kept = dos::name_state(backup);
   if (kept != dos::NameState::kFile && kept != dos::NameState::kReadOnlyFile) return;
   const dos::NameState current = dos::name_state(path);
@@ -130,13 +149,19 @@ void recover_file(const char* path) {
   // Anything else (a directory in the way, a disk error) leaves both alone.
 }
 
-bool can_replace(const char* path) {
+// DOS has no permission bits or links: the target only says whether a file
+// is there, which install_file looks up again.
+bool can_replace(const Directory& directory, const char* name, Target* target) {
+  *target = Target{};
+  char path[dos::kPathSize];
+  if (!dos::join(directory, name, path)) return false;
   const dos::NameState state = dos::name_state(path);
+  target->exists = state == dos::NameState::kFile;
   return state == dos::NameState::kFree || state == dos::NameState::kFile;
 }
 
 // One program runs at a time: there is nobody to wait for.
-bool hold_directory(const char*, int) {
+bool hold_directory(Directory*, int) {
   return true;
 }
 

@@ -5,9 +5,15 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 namespace dos {
 
 constexpr int kPathSize = 128;  // every path the program forms fits
+
+// The path of `name` in `directory`: its text and the name. False when it
+// would not fit.
+bool join(const platform::Directory& directory, const char* name, char (&path)[kPathSize]);
 
 enum class NameState : uint8_t {
   kFree,          // nothing has the name (or its directory is missing)

@@ -150,17 +150,25 @@ HostPath find_dos_path(const char* dos_path) {
   return found;
 }
 
+void open_host_directory(const char* host_path, platform::Directory* directory) {
+  posix::open_host_directory(host_path[0] == '\0' ? "." : host_path, host_path, directory);
+}
+
+void close_host_directory(platform::Directory* directory) {
+  posix::release_listing(directory);
+  posix::release_hold(directory);
+  if (directory->handle >= 0) close(directory->handle);
+  directory->handle = -1;
+}
+
 HostDirectory::HostDirectory(const std::string& host_path)
     : path_(host_path), directory_(new platform::Directory) {
-  posix::open_host_directory(path_.empty() ? "." : path_.c_str(), path_.c_str(), directory_);
+  open_host_directory(path_.c_str(), directory_);
 }
 
 HostDirectory::~HostDirectory() {
-  posix::release_listing(directory_);
   const bool held = directory_->hold >= 0;
-  posix::release_hold(directory_);
-  if (directory_->handle >= 0) close(directory_->handle);
-  directory_->handle = -1;
+  close_host_directory(directory_);
   // A directory that was held stays in memory: the program's exit looks at
   // it once more to let go of its hold, which it finds let go already.
   if (!held) delete directory_;

@@ -4,6 +4,7 @@
 // (clock values, words, console bytes, a full disk, directory listings, files
 // left behind, exit status, what the calls do after a critical error or a
 // Ctrl-C that FAILCALL.COM raises, a program started with a given tail).
+#include "platform/backend.h"
 #include "platform/start.h"
 #include "platform/dos/intcall.h"
 #include "tests/dos/dos_test_io.h"
@@ -22,6 +23,15 @@ namespace {
 
 bool all_passed = true;
 
+// The directories the checks work in, opened from their texts.
+platform::Directory here, sub, nodir;
+
+void open_directories() {
+  platform::open_directory("", &here);
+  platform::open_directory("SUB\\", &sub);
+  platform::open_directory("NODIR\\", &nodir);
+}
+
 void check(const char* name, bool ok) {
   say(ok ? "PASS " : "FAIL ");
   say(name);
@@ -29,18 +39,20 @@ void check(const char* name, bool ok) {
   if (!ok) all_passed = false;
 }
 
-platform::OpenStatus open_status(const char* path, platform::OpenMode mode) {
+platform::OpenStatus open_status(const platform::Directory& directory, const char* name,
+                                 platform::OpenMode mode) {
   int file = -1;
-  platform::OpenStatus status = platform::open_file(path, mode, &file);
+  platform::OpenStatus status = platform::open_file(directory, name, mode, &file);
   if (status == platform::kOpened) platform::close_file(file);
   return status;
 }
 
 // The whole file read through the text layer in `mode`, or "(missing)".
-const char* contents(const char* path, platform::OpenMode mode) {
+const char* contents(const platform::Directory& directory, const char* name,
+                     platform::OpenMode mode) {
   static char all[256];
   int file = -1;
-  if (platform::open_file(path, mode, &file) != platform::kOpened) return "(missing)";
+  if (platform::open_file(directory, name, mode, &file) != platform::kOpened) return "(missing)";
   int used = 0;
   char line[64];
   while (platform::read_line(file, line, sizeof(line))) {
@@ -53,41 +65,60 @@ const char* contents(const char* path, platform::OpenMode mode) {
   return all;
 }
 
-// A new file made with create_file and closed.
-bool create_with(const char* path, const char* text) {
+// Writes `text` to a new temporary file and installs it at `name`, never
+// replacing; with `target` (from can_replace), in place of what is there.
+platform::InstallStatus install_new(const platform::Directory& directory, const char* text,
+                                    const char* name, const platform::Target* target = nullptr) {
   int file = -1;
-  if (platform::create_file(path, "NONE.DAT", &file) != platform::kOpened) return false;
-  bool written = platform::write_text(file, text);
-  return platform::close_file(file) && written;
+  if (platform::create_temp_file(directory, target, &file) != platform::kOpened) {
+    return platform::kNotInstalled;
+  }
+  platform::write_text(file, text);
+  return platform::install_file(file, name, target);
 }
 
-platform::OpenStatus create_status(const char* path) {
-  int file = -1;
-  platform::OpenStatus status = platform::create_file(path, "A.DAT", &file);
-  if (status == platform::kOpened) platform::close_file(file);
+// A new file `name` holding `text`.
+bool create_with(const platform::Directory& directory, const char* name, const char* text) {
+  return install_new(directory, text, name) == platform::kInstalled;
+}
+
+// Replaces `name` by a file holding `text`.
+platform::InstallStatus replace_with(const platform::Directory& directory, const char* text,
+                                     const char* name) {
+  platform::Target target;
+  if (!platform::can_replace(directory, name, &target)) return platform::kNotInstalled;
+  return install_new(directory, text, name, &target);
+}
+
+// What the backend's create of the new file `name` says; the file is
+// removed again.
+platform::OpenStatus create_status(const platform::Directory& directory, const char* name) {
+  platform::OpenStatus status = platform::kRefused;
+  const int handle = backend::create(directory, name, nullptr, &status);
+  if (handle >= 0) {
+    backend::close(handle);
+    backend::remove(directory, name);
+  }
   return status;
 }
 
-// Writes `text` to the new file `from` and installs it at `to`.
-platform::InstallStatus install_new(const char* from, const char* text, const char* to,
-                                    bool replace) {
-  int file = -1;
-  if (platform::create_file(from, to, &file) != platform::kOpened) return platform::kNotInstalled;
-  platform::write_text(file, text);
-  return platform::install_file(file, from, to, replace);
+bool missing(const platform::Directory& directory, const char* name) {
+  return open_status(directory, name, platform::kReadBinary) == platform::kMissing;
 }
 
-bool missing(const char* path) {
-  return open_status(path, platform::kReadBinary) == platform::kMissing;
+bool can_replace(const platform::Directory& directory, const char* name) {
+  platform::Target target;
+  return platform::can_replace(directory, name, &target);
 }
 
 // True when `pattern` lists exactly the `count` names and sizes given.
-bool lists_exactly(const char* pattern, const char* const* names, const int32_t* sizes, int count) {
-  FindRecord record;
+bool lists_exactly(platform::Directory* directory, const char* pattern, const char* const* names,
+                   const int32_t* sizes, int count) {
+  FindRecord record = {};
   int found = 0;
   bool seen[8] = {};
-  platform::SearchStatus status = platform::find_first(pattern, &record);
-  for (; status == platform::kFound; status = platform::find_next(&record)) {
+  platform::SearchStatus status;
+  while ((status = platform::find_file(directory, pattern, &record)) == platform::kFound) {
     ++found;
     bool known = false;
     for (int i = 0; i < count; ++i) {
@@ -104,124 +135,130 @@ void check_search() {
   static const char* const kDat[] = {"A.DAT", "B.DAT", "GD0314_3.DAT", "GD0314_.DAT",
                                      "GD314_3.DAT"};
   static const int32_t kDatSizes[] = {5, 10, 3, 2, 1};
-  check("search *.DAT: files only, names and sizes", lists_exactly("*.DAT", kDat, kDatSizes, 5));
+  check("search *.DAT: files only, names and sizes", lists_exactly(&here, "*.DAT", kDat, kDatSizes, 5));
   static const char* const kPending[] = {"GD0314_3.DAT", "GD0314_.DAT"};
   static const int32_t kPendingSizes[] = {3, 2};
-  check("search GD????_?.DAT", lists_exactly("GD????_?.DAT", kPending, kPendingSizes, 2));
+  check("search GD????_?.DAT", lists_exactly(&here, "GD????_?.DAT", kPending, kPendingSizes, 2));
   static const char* const kBase[] = {"GD0314_3.DAT", "GD0314_3.COL"};
   static const int32_t kBaseSizes[] = {3, 1};
-  check("search in lower case, any extension", lists_exactly("gd0314_3.*", kBase, kBaseSizes, 2));
-  check("search with no match", lists_exactly("*.XYZ", nullptr, nullptr, 0));
-  check("search in a missing directory", lists_exactly("NODIR\\*.DAT", nullptr, nullptr, 0));
+  check("search in lower case, any extension", lists_exactly(&here, "gd0314_3.*", kBase, kBaseSizes, 2));
+  check("search with no match", lists_exactly(&here, "*.XYZ", nullptr, nullptr, 0));
+  check("search in a missing directory", lists_exactly(&nodir, "*.DAT", nullptr, nullptr, 0));
 }
 
 void check_reading() {
   check("text read drops CR, stops at Ctrl-Z",
-        same(contents("T.TXT", platform::kReadText), "one\ntwo"));
-  check("binary read keeps CR", same(contents("A.DAT", platform::kReadBinary), "abc\r\n"));
-  check("open missing file", open_status("NONE.DAT", platform::kReadText) == platform::kMissing);
+        same(contents(here, "T.TXT", platform::kReadText), "one\ntwo"));
+  check("binary read keeps CR", same(contents(here, "A.DAT", platform::kReadBinary), "abc\r\n"));
+  check("open missing file",
+        open_status(here, "NONE.DAT", platform::kReadText) == platform::kMissing);
   check("open in missing directory",
-        open_status("NODIR\\A.DAT", platform::kReadBinary) == platform::kMissing);
-  check("open a device is refused", open_status("NUL", platform::kReadText) == platform::kRefused);
+        open_status(nodir, "A.DAT", platform::kReadBinary) == platform::kMissing);
+  check("open a device is refused",
+        open_status(here, "NUL", platform::kReadText) == platform::kRefused);
 }
 
 void check_writing() {
-  check("create new", create_with("NEW.TXT", "x\ny\n"));
-  check("created text has CR LF", same(contents("NEW.TXT", platform::kReadBinary), "x\r\ny\r\n"));
-  check("create over existing name", create_status("NEW.TXT") == platform::kExists);
-  check("create over a directory's name", create_status("D.DAT") == platform::kExists);
-  check("create in missing directory", create_status("NODIR\\NEW.TXT") == platform::kMissing);
-  const platform::OpenStatus device = create_status("NUL");
+  check("create new", create_with(here, "NEW.TXT", "x\ny\n"));
+  check("created text has CR LF",
+        same(contents(here, "NEW.TXT", platform::kReadBinary), "x\r\ny\r\n"));
+  check("create over existing name", create_status(here, "NEW.TXT") == platform::kExists);
+  check("create over a directory's name", create_status(here, "D.DAT") == platform::kExists);
+  check("create in missing directory", create_status(nodir, "NEW.TXT") == platform::kMissing);
+  const platform::OpenStatus device = create_status(here, "NUL");
   check("create a device's name makes no file",
         device == platform::kExists || device == platform::kRefused);
   int file = -1;
-  bool opened = platform::open_file("A.DAT", platform::kAppendText, &file) == platform::kOpened;
+  bool opened = platform::open_file(here, "A.DAT", platform::kAppendText, &file) == platform::kOpened;
   check("append: size right after opening", opened && platform::file_size(file) == 5);
   bool written = opened && platform::write_text(file, "d\n");
   check("append lands after the last byte",
         opened && platform::close_file(file) && written &&
-            same(contents("A.DAT", platform::kReadBinary), "abc\r\nd\r\n"));
-  opened = platform::open_file("A.DAT", platform::kAppendText, &file) == platform::kOpened;
-  bool cut = opened && platform::truncate_file(file, 5) && platform::file_size(file) == 5;
+            same(contents(here, "A.DAT", platform::kReadBinary), "abc\r\nd\r\n"));
+  // Cut back by the backend, then appended to through the text layer.
+  platform::OpenStatus status = platform::kRefused;
+  const int handle = backend::open(here, "A.DAT", platform::kAppendText, &status);
+  const bool cut = handle >= 0 && backend::truncate(handle, 5) && backend::size(handle) == 5 &&
+                   backend::close(handle);
+  opened = platform::open_file(here, "A.DAT", platform::kAppendText, &file) == platform::kOpened;
   written = opened && platform::write_text(file, "e\n");
   check("truncate, then write at the new end",
         opened && platform::close_file(file) && cut && written &&
-            same(contents("A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
+            same(contents(here, "A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
   check("append to missing file",
-        open_status("NONE.DAT", platform::kAppendText) == platform::kMissing);
+        open_status(here, "NONE.DAT", platform::kAppendText) == platform::kMissing);
   check("append to a directory is refused",
-        open_status("D.DAT", platform::kAppendText) == platform::kRefused);
+        open_status(here, "D.DAT", platform::kAppendText) == platform::kRefused);
 }
 
 void check_names() {
-  check("rename", platform::rename_file("NEW.TXT", "REN.TXT") && missing("NEW.TXT") &&
-                      same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
+  check("rename", platform::rename_file(here, "NEW.TXT", "REN.TXT") && missing(here, "NEW.TXT") &&
+                      same(contents(here, "REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
   check("rename onto existing name fails, both kept",
-        !platform::rename_file("REN.TXT", "A.DAT") &&
-            same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n") &&
-            same(contents("A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
-  check("rename missing file fails", !platform::rename_file("NONE.DAT", "X.DAT"));
-  check("install onto a free name",
-        install_new("Q.TXT", "q\n", "Q2.TXT", false) == platform::kInstalled &&
-            missing("Q.TXT") && same(contents("Q2.TXT", platform::kReadText), "q\n"));
-  check("install onto a taken name: taken, both kept",
-        install_new("R.TXT", "r\n", "REN.TXT", false) == platform::kTaken &&
-            same(contents("R.TXT", platform::kReadBinary), "r\r\n") &&
-            same(contents("REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
+        !platform::rename_file(here, "REN.TXT", "A.DAT") &&
+            same(contents(here, "REN.TXT", platform::kReadBinary), "x\r\ny\r\n") &&
+            same(contents(here, "A.DAT", platform::kReadBinary), "abc\r\ne\r\n"));
+  check("rename missing file fails", !platform::rename_file(here, "NONE.DAT", "X.DAT"));
+  check("install onto a free name, no temporary file left",
+        install_new(here, "q\n", "Q2.TXT") == platform::kInstalled &&
+            missing(here, "~~~~~~00.$$$") &&
+            same(contents(here, "Q2.TXT", platform::kReadText), "q\n"));
+  check("install onto a taken name: taken, the name kept, the new file gone",
+        install_new(here, "r\n", "REN.TXT") == platform::kTaken && missing(here, "~~~~~~00.$$$") &&
+            same(contents(here, "REN.TXT", platform::kReadBinary), "x\r\ny\r\n"));
   check("install onto a directory's name: taken",
-        install_new("R2.TXT", "r\n", "D.DAT", false) == platform::kTaken &&
-            same(contents("R2.TXT", platform::kReadBinary), "r\r\n"));
+        install_new(here, "r\n", "D.DAT") == platform::kTaken && missing(here, "~~~~~~00.$$$"));
   check("replace an existing file, no backup left",
-        install_new("S.TXT", "s\n", "B.DAT", true) == platform::kInstalled && missing("S.TXT") &&
-            same(contents("B.DAT", platform::kReadBinary), "s\r\n") && missing("~~~~~~KR.OLD"));
+        replace_with(here, "s\n", "B.DAT") == platform::kInstalled &&
+            missing(here, "~~~~~~00.$$$") &&
+            same(contents(here, "B.DAT", platform::kReadBinary), "s\r\n") &&
+            missing(here, "~~~~~~KR.OLD"));
   check("replace onto a free name",
-        install_new("S.TXT", "t\n", "S2.TXT", true) == platform::kInstalled &&
-            missing("S.TXT") && same(contents("S2.TXT", platform::kReadBinary), "t\r\n"));
-  check("replace a directory fails, the new file kept",
-        install_new("S.TXT", "u\n", "D.DAT", true) == platform::kNotInstalled &&
-            same(contents("S.TXT", platform::kReadBinary), "u\r\n") &&
-            missing("~~~~~~KR.OLD"));
-  check("remove", platform::remove_file("REN.TXT") && platform::remove_file("R.TXT") &&
-                      platform::remove_file("R2.TXT") && platform::remove_file("S.TXT") &&
-                      missing("REN.TXT"));
-  check("remove missing file fails", !platform::remove_file("REN.TXT"));
+        replace_with(here, "t\n", "S2.TXT") == platform::kInstalled &&
+            same(contents(here, "S2.TXT", platform::kReadBinary), "t\r\n"));
+  platform::Target directory_target = {};
+  check("replace a directory fails, nothing left",
+        install_new(here, "u\n", "D.DAT", &directory_target) == platform::kNotInstalled &&
+            missing(here, "~~~~~~00.$$$") && missing(here, "~~~~~~KR.OLD"));
+  check("remove", backend::remove(here, "REN.TXT") && missing(here, "REN.TXT"));
+  check("remove missing file fails", !backend::remove(here, "REN.TXT"));
   check("stale temporary files removed, the other files kept",
-        create_with("~~~~~~05.$$$", "v\n") && create_with("~~~~~~99.$$$", "w\n") &&
-            (platform::remove_stale_temp_files(""), missing("~~~~~~05.$$$")) &&
-            missing("~~~~~~99.$$$") && !missing("S2.TXT"));
+        create_with(here, "~~~~~~05.$$$", "v\n") && create_with(here, "~~~~~~99.$$$", "w\n") &&
+            (backend::clear_debris(here), missing(here, "~~~~~~05.$$$")) &&
+            missing(here, "~~~~~~99.$$$") && !missing(here, "S2.TXT"));
   check("recover: backup and no file, the backup goes back",
-        create_with("SUB\\~~~~~~KR.OLD", "old\n") &&
-            (platform::recover_file("SUB\\C.DAT"), missing("SUB\\~~~~~~KR.OLD")) &&
-            same(contents("SUB\\C.DAT", platform::kReadBinary), "old\r\n"));
+        create_with(sub, "~~~~~~KR.OLD", "old\n") &&
+            (platform::recover_file(sub, "C.DAT"), missing(sub, "~~~~~~KR.OLD")) &&
+            same(contents(sub, "C.DAT", platform::kReadBinary), "old\r\n"));
   check("recover: backup and file, the backup goes",
-        create_with("SUB\\~~~~~~KR.OLD", "older\n") &&
-            (platform::recover_file("SUB\\C.DAT"), missing("SUB\\~~~~~~KR.OLD")) &&
-            same(contents("SUB\\C.DAT", platform::kReadBinary), "old\r\n"));
+        create_with(sub, "~~~~~~KR.OLD", "older\n") &&
+            (platform::recover_file(sub, "C.DAT"), missing(sub, "~~~~~~KR.OLD")) &&
+            same(contents(sub, "C.DAT", platform::kReadBinary), "old\r\n"));
   check("recover: a backup of another directory stays",
-        create_with("~~~~~~KR.OLD", "keep\n") &&
-            (platform::recover_file("SUB\\C.DAT"), !missing("~~~~~~KR.OLD")) &&
-            platform::remove_file("~~~~~~KR.OLD"));
-  check("recover: nothing to do", (platform::recover_file("SUB\\C.DAT"), true) &&
-                                      same(contents("SUB\\C.DAT", platform::kReadBinary),
+        create_with(here, "~~~~~~KR.OLD", "keep\n") &&
+            (platform::recover_file(sub, "C.DAT"), !missing(here, "~~~~~~KR.OLD")) &&
+            backend::remove(here, "~~~~~~KR.OLD"));
+  check("recover: nothing to do", (platform::recover_file(sub, "C.DAT"), true) &&
+                                      same(contents(sub, "C.DAT", platform::kReadBinary),
                                            "old\r\n") &&
-                                      platform::remove_file("SUB\\C.DAT"));
-  check("can replace: a file, a missing name", platform::can_replace("A.DAT") &&
-                                                    platform::can_replace("NONE.DAT") &&
-                                                    platform::can_replace("NODIR\\X.DAT"));
-  check("cannot replace: a directory, a device", !platform::can_replace("D.DAT") &&
-                                                      !platform::can_replace("NUL"));
-  check("directory hold", platform::hold_directory("SUB\\"));
+                                      backend::remove(sub, "C.DAT"));
+  check("can replace: a file, a missing name", can_replace(here, "A.DAT") &&
+                                                    can_replace(here, "NONE.DAT") &&
+                                                    can_replace(nodir, "X.DAT"));
+  check("cannot replace: a directory, a device", !can_replace(here, "D.DAT") &&
+                                                      !can_replace(here, "NUL"));
+  check("directory hold", platform::hold_directory(&sub));
 }
 
 void print_clock() {
   platform::LocalTime now;
-  platform::local_time(&now);
+  const uint32_t seconds = platform::read_clock(&now);
   uint8_t fields[] = {now.month, now.day, now.hour, now.minute, now.second};
   for (uint8_t field : fields) {
     dos_test::say_number(field);
     say(" ");
   }
-  dos_test::say_number(platform::calendar_time());
+  dos_test::say_number(seconds);
   say("\n");
 }
 
@@ -253,11 +290,26 @@ void hold_clock() {
   say(held ? "SAME\n" : "MOVED\n");
 }
 
+// The directory of a DOS path, opened, and where its name begins.
+const char* open_directory_of(const char* path, platform::Directory* directory) {
+  static char text[128];
+  int name = 0;
+  for (int i = 0; path[i] != '\0' && i < 127; ++i) {
+    if (path[i] == '\\' || path[i] == ':') name = i + 1;
+  }
+  for (int i = 0; i < name; ++i) text[i] = path[i];
+  text[name] = '\0';
+  platform::open_directory(text, directory);
+  return path + name;
+}
+
 // Writes to a new file until the disk is full; a short write must show as a
-// failed write and a failed close.
+// failed write and a failed close. The file then takes the name of `path`.
 void fill_disk(const char* path) {
+  platform::Directory directory;
+  const char* name = open_directory_of(path, &directory);
   int file = -1;
-  if (platform::create_file(path, "NONE.DAT", &file) != platform::kOpened) {
+  if (platform::create_temp_file(directory, nullptr, &file) != platform::kOpened) {
     say("NOT CREATED\n");
     return;
   }
@@ -268,21 +320,24 @@ void fill_disk(const char* path) {
   for (int i = 0; i < 5000 && written; ++i) written = platform::write_text(file, line);
   say(written ? "NEVER FULL\n" : "WRITE FAILED\n");
   say(platform::close_file(file) ? "CLOSED\n" : "CLOSE FAILED\n");
+  platform::rename_file(directory, "~~~~~~00.$$$", name);
 }
 
 // After a Ctrl-C during the create (FAILCALL.COM raises it at the run's
 // first file call), the run goes on, but nothing changes files any more
 // except what undoes its work.
 void after_break() {
-  int file = -1;
-  const bool created = platform::create_file("BRK.TXT", "NONE.DAT", &file) == platform::kOpened;
-  const bool written = created && platform::write_text(file, "x\n") && platform::flush_file(file);
-  const bool cut = created && platform::truncate_file(file, 0);
-  if (created) platform::close_file(file);
-  const bool renamed = platform::rename_file("BRK.TXT", "BRK2.TXT");
-  int other = -1;
-  const platform::OpenStatus again = platform::create_file("BRK3.TXT", "NONE.DAT", &other);
-  const bool removed = platform::remove_file("BRK.TXT");
+  platform::OpenStatus status = platform::kRefused;
+  const int file = backend::create(here, "BRK.TXT", nullptr, &status);
+  const bool created = file >= 0;
+  const bool written = created && backend::write(file, "x\r\n", 3);
+  const bool cut = created && backend::truncate(file, 0);
+  if (created) backend::close(file);
+  const bool renamed = platform::rename_file(here, "BRK.TXT", "BRK2.TXT");
+  platform::OpenStatus again = platform::kOpened;
+  const int other = backend::create(here, "BRK3.TXT", nullptr, &again);
+  if (other >= 0) backend::close(other);
+  const bool removed = backend::remove(here, "BRK.TXT");
   say(created ? "CREATED " : "NOT CREATED ");
   say(written ? "WRITTEN " : "NOT WRITTEN ");
   say(cut ? "CUT " : "NOT CUT ");
@@ -347,10 +402,13 @@ void check_cleared() {
   say(zero ? " CLEARED\n" : " NOT CLEARED\n");
 }
 
-void list(const char* pattern) {
-  FindRecord record;
-  platform::SearchStatus status = platform::find_first(pattern, &record);
-  for (; status == platform::kFound; status = platform::find_next(&record)) {
+// Lists the files that `path` (a directory text, then a pattern) matches.
+void list(const char* path) {
+  platform::Directory directory;
+  const char* pattern = open_directory_of(path, &directory);
+  FindRecord record = {};
+  platform::SearchStatus status;
+  while ((status = platform::find_file(&directory, pattern, &record)) == platform::kFound) {
     say(record.name);
     say(" ");
     dos_test::say_number(static_cast<uint32_t>(record.size));
@@ -363,6 +421,7 @@ void list(const char* pattern) {
 
 void program_entry(int count, const char* const* words, bool) {
   const char* group = count > 0 ? words[0] : "";
+  open_directories();
   if (same(group, "FILES")) {
     check_search();
     check_reading();
@@ -382,8 +441,11 @@ void program_entry(int count, const char* const* words, bool) {
     say("\n");
   } else if (same(group, "EXIT") && count == 2) {
     // Buffered text must reach the disk: exit closes open files.
+    platform::OpenStatus status = platform::kRefused;
+    const int made = backend::create(here, "EXIT.TXT", nullptr, &status);
+    if (made >= 0) backend::close(made);
     int file = -1;
-    if (platform::create_file("EXIT.TXT", "NONE.DAT", &file) == platform::kOpened) {
+    if (platform::open_file(here, "EXIT.TXT", platform::kAppendText, &file) == platform::kOpened) {
       platform::write_text(file, "z\n");
     }
     platform::exit_program(words[1][0] - '0');
@@ -392,7 +454,7 @@ void program_entry(int count, const char* const* words, bool) {
   } else if (same(group, "LIST") && count == 2) {
     list(words[1]);
   } else if (same(group, "OPEN") && count == 2) {
-    dos_test::say_number(open_status(words[1], platform::kReadText));
+    dos_test::say_number(open_status(here, words[1], platform::kReadText));
     say("\nCONTINUED\n");
   } else if (same(group, "SOIL")) {
     soil_memory();

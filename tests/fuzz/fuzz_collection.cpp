@@ -61,7 +61,10 @@ void check_reader(const Input& input) {
   memory::add_directory("C");
   memory::put_file("C\\A.COL", input.bytes);
   int file = -1;
-  FUZZ_CHECK(platform::open_file("C\\A.COL", platform::kReadText, &file) == platform::kOpened);
+  platform::Directory directory;
+  platform::open_directory("C\\", &directory);
+  FUZZ_CHECK(platform::open_file(directory, "A.COL", platform::kReadText, &file) ==
+             platform::kOpened);
   char first_line[kLineSize];
   platform::read_line(file, first_line, kLineSize);
 

@@ -15,6 +15,7 @@
 #include "common/program_state.h"
 #include "colordata/color_file.h"
 #include "colordata/directory_lookup.h"
+#include "colordata/file_names.h"
 #include "fuzz_support.h"
 #include "memory_backend.h"
 
@@ -127,7 +128,8 @@ void check_parsers(const char* line) {
 }
 
 void read_lines(void* context) {
-  FUZZ_CHECK(read_color_file(state.color_file_path, static_cast<ColorFileLines*>(context)));
+  FUZZ_CHECK(read_color_file(state.color_directory, kColorFileName,
+                             static_cast<ColorFileLines*>(context)));
 }
 
 void check_reader(const std::string& bytes) {
@@ -135,6 +137,7 @@ void check_reader(const std::string& bytes) {
   memory::add_directory("C");
   memory::put_file("C\\KR_COLOR.DAT", bytes);
   FUZZ_CHECK(build_paths("C", state.directory, state.color_file_path));
+  platform::open_directory(state.directory, &state.color_directory);
   static ColorFileLines lines;
   memset(&lines, 'Q', sizeof lines);
   FUZZ_CHECK(memory::run(read_lines, &lines) == memory::kReturned);

@@ -63,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const platform::OpenMode mode = binary ? platform::kReadBinary : platform::kReadText;
   Reader readers[2];
   const int count = two_files ? 2 : 1;
+  platform::Directory here;
+  platform::open_directory("", &here);
   for (int i = 0; i < count; ++i) {
-    FUZZ_CHECK(platform::open_file("A.TXT", mode, &readers[i].file) == platform::kOpened);
+    FUZZ_CHECK(platform::open_file(here, "A.TXT", mode, &readers[i].file) == platform::kOpened);
     readers[i].expected = model_lines(bytes, limit, binary);
   }
   // Every line, then two reads past the end, which must stay empty.

@@ -124,6 +124,7 @@ platform::SearchStatus report(platform::FindRecord* record, uint32_t index) {
   memcpy(record->name, name.data(), length);
   record->name[length] = '\0';
   record->size = file.claims_size ? file.claimed_size : static_cast<int32_t>(file.bytes.size());
+  record->matches = static_cast<int32_t>(listing->found.size());
   const Position position{listing->search, index + 1};
   memcpy(record->backend, &position, sizeof position);
   return platform::kFound;
@@ -216,7 +217,12 @@ int run(void (*body)(void*), void* context) {
 
 void reset_program() {
   platform::close_all_files();
-  state = ProgramState{{}, {}, {}, {}, {}, {}, 0, kDefaultDivineWillRatio};
+  state = ProgramState{{}, {}, {}, {}, {}, {}, {}, 0, kDefaultDivineWillRatio};
+}
+
+// The DOS path of `name` in `directory`: its text and the name.
+std::string path_of(const platform::Directory& directory, const char* name) {
+  return std::string(directory.text) + name;
 }
 
 }  // namespace memory
@@ -227,7 +233,10 @@ using memory::directories;
 using memory::files;
 using memory::handles;
 
-int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status) {
+int open(const platform::Directory& directory, const char* name, platform::OpenMode mode,
+         platform::OpenStatus* status) {
+  const std::string joined = memory::path_of(directory, name);
+  const char* path = joined.c_str();
   ++memory::opens;
   std::shared_ptr<memory::File> file = memory::file_at(path);
   if (file == nullptr) {
@@ -254,12 +263,11 @@ int open(const char* path, platform::OpenMode mode, platform::OpenStatus* status
   return handle;
 }
 
-int create(const char* path, const char* model, platform::OpenStatus* status) {
+int create(const platform::Directory& directory, const char* name, const platform::Target*,
+           platform::OpenStatus* status) {
+  const std::string joined = memory::path_of(directory, name);
+  const char* path = joined.c_str();
   ++memory::opens;
-  if (path == nullptr || model == nullptr) {
-    *status = platform::kRefused;
-    return -1;
-  }
   if (memory::file_at(path) != nullptr || memory::is_directory(path)) {
     *status = platform::kExists;
     return -1;
@@ -315,7 +323,14 @@ bool close(int handle) {
   return handles->erase(handle) == 1;
 }
 
-platform::InstallStatus install(int handle, const char* from, const char* to, bool replace) {
+platform::InstallStatus install(int handle, const platform::Directory& directory,
+                                const char* from_name, const char* to_name,
+                                const platform::Target* target) {
+  const std::string from_path = memory::path_of(directory, from_name);
+  const std::string to_path = memory::path_of(directory, to_name);
+  const char* from = from_path.c_str();
+  const char* to = to_path.c_str();
+  const bool replace = target != nullptr;
   memory::Handle* open = memory::handle_of(handle);
   std::shared_ptr<memory::File> file = memory::file_at(from);
   platform::InstallStatus result = platform::kNotInstalled;
@@ -335,6 +350,20 @@ platform::InstallStatus install(int handle, const char* from, const char* to, bo
   return result;
 }
 
+bool remove(const platform::Directory& directory, const char* name) {
+  return files->erase(memory::upper(memory::path_of(directory, name))) == 1;
+}
+
+void clear_debris(const platform::Directory& directory) {
+  for (int number = 0; number < kTempNames; ++number) {
+    char name[platform::kNameSize];
+    temp_name(number, name);
+    const std::string path = memory::path_of(directory, name);
+    std::shared_ptr<memory::File> file = memory::file_at(path.c_str());
+    if (file != nullptr && !memory::is_held(file)) files->erase(memory::upper(path));
+  }
+}
+
 void exit(int status) {
   memory::exit_status = status;
   if (memory::exit_jump == nullptr) __builtin_trap();  // an exit outside memory::run
@@ -347,13 +376,15 @@ namespace platform {
 
 using memory::files;
 
-bool remove_file(const char* path) {
-  return path != nullptr && files->erase(memory::upper(path)) == 1;
+void open_directory(const char* text, Directory* directory) {
+  *directory = Directory{text, 0, 0, true, 0, 0, 0, nullptr, -1};
 }
 
-bool rename_file(const char* from, const char* to) {
-  std::shared_ptr<memory::File> file = memory::file_at(from);
-  if (file == nullptr || to == nullptr || memory::file_at(to) != nullptr ||
+bool rename_file(const Directory& directory, const char* from_name, const char* to_name) {
+  const std::string from = memory::path_of(directory, from_name);
+  const std::string to = memory::path_of(directory, to_name);
+  std::shared_ptr<memory::File> file = memory::file_at(from.c_str());
+  if (file == nullptr || memory::file_at(to.c_str()) != nullptr ||
       !memory::directory_exists(to)) {
     return false;
   }
@@ -363,42 +394,40 @@ bool rename_file(const char* from, const char* to) {
   return true;
 }
 
-void remove_stale_temp_files(const char* directory) {
-  if (directory == nullptr) return;
-  for (int number = 0; number < kTempNames; ++number) {
-    char name[kNameSize];
-    temp_name(number, name);
-    const std::string path = std::string(directory) + name;
-    std::shared_ptr<memory::File> file = memory::file_at(path.c_str());
-    if (file != nullptr && !memory::is_held(file)) files->erase(memory::upper(path));
-  }
-}
-
 // A rename replaces in one step in memory: nothing is left half-done.
-void recover_file(const char*) {}
+void recover_file(const Directory&, const char*) {}
 
-bool can_replace(const char* path) {
-  std::shared_ptr<memory::File> file = memory::file_at(path);
+bool can_replace(const Directory& directory, const char* name, Target* target) {
+  *target = Target{};
+  const std::string path = memory::path_of(directory, name);
+  std::shared_ptr<memory::File> file = memory::file_at(path.c_str());
+  target->exists = file != nullptr;
   if (file != nullptr) return !file->read_only;
-  return !memory::is_directory(path);
+  return !memory::is_directory(path.c_str());
 }
 
 // One run at a time in memory: nobody to wait for.
-bool hold_directory(const char*, int) {
+bool hold_directory(Directory*, int) {
   return true;
 }
 
-SearchStatus find_first(const char* pattern, FindRecord* record) {
+SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record) {
+  if (record->name[0] != '\0') {
+    memory::Position position;
+    memcpy(&position, record->backend, sizeof position);
+    if (position.search != memory::listing->search) return kNoMatch;
+    return memory::report(record, position.next);
+  }
   memory::listing->found.clear();
   ++memory::listing->search;
   if (pattern == nullptr) return kNoMatch;
-  const std::string directory = memory::upper(memory::directory_of(pattern));
-  if (memory::unreadable->count(directory) > 0) return kUnreadable;
-  const std::string wildcard = memory::name_of(pattern);
+  const std::string path = memory::path_of(*directory, pattern);
+  const std::string folder = memory::upper(memory::directory_of(path));
+  if (memory::unreadable->count(folder) > 0) return kUnreadable;
   for (const auto& entry : *files) {
     const std::string name = memory::name_of(entry.second->path);
-    if (memory::upper(memory::directory_of(entry.second->path)) == directory &&
-        posix::dos_wildcard_match(wildcard.c_str(), name.c_str())) {
+    if (memory::upper(memory::directory_of(entry.second->path)) == folder &&
+        posix::dos_wildcard_match(pattern, name.c_str())) {
       memory::listing->found.push_back(entry.second);
     }
   }
@@ -411,15 +440,9 @@ SearchStatus find_first(const char* pattern, FindRecord* record) {
   return memory::report(record, 0);
 }
 
-SearchStatus find_next(FindRecord* record) {
-  memory::Position position;
-  memcpy(&position, record->backend, sizeof position);
-  if (position.search != memory::listing->search) return kNoMatch;
-  return memory::report(record, position.next);
-}
-
-void local_time(LocalTime* now) {
+uint32_t read_clock(LocalTime* now) {
   const uint32_t seconds = memory::clock_seconds;
+  if (now == nullptr) return seconds;
   int month = 1;
   int day = 1;
   memory::civil_from_days(seconds / 86400u, &month, &day);
@@ -429,21 +452,14 @@ void local_time(LocalTime* now) {
   now->hour = static_cast<uint8_t>(of_day / 3600u);
   now->minute = static_cast<uint8_t>(of_day / 60u % 60u);
   now->second = static_cast<uint8_t>(of_day % 60u);
+  return seconds;
 }
 
-uint32_t calendar_time() {
-  return memory::clock_seconds;
-}
-
-void console_write(const char* text, int length) {
+void console_write(const char* text, int length, const ConsoleName*, int) {
   if (text == nullptr || length <= 0) return;
   const size_t room =
       memory::kConsoleKept - std::min(memory::kConsoleKept, memory::console_text->size());
   memory::console_text->append(text, std::min(room, static_cast<size_t>(length)));
-}
-
-void console_write_with_names(const char* text, int length, const ConsoleName*, int) {
-  console_write(text, length);
 }
 
 }  // namespace platform
