@@ -31,7 +31,8 @@ namespace {
 [[noreturn]] void apply_record(const CollectionFile& file, int32_t index) {
   // The file's directory is the color directory for the rest of the run.
   hosted::open_host_directory(file.directory.c_str(), &state.color_directory);
-  if (!build_paths(".", state.directory, state.color_file_path)) {
+  if (state.color_directory.handle < 0 ||
+      !build_paths(".", state.directory, state.color_file_path)) {
     print_error(file.shown + ": cannot be read");
     std::exit(kExitUsage);
   }

@@ -89,6 +89,8 @@ bool close_file(int file);
 // that the calls after the check take, so that they act on the file that
 // was checked and never look the name up again.
 struct Target {
+  bool replaceable; // what can_replace answered: install_file replaces
+                    // nothing when it said no
   bool exists;      // a file, or a link the run may follow to one, is there
   bool linked;      // POSIX: it is reached through a link
   uint32_t mode;    // POSIX: its permission bits, owner and group

@@ -216,6 +216,11 @@ class Walk {
     const bool wanted =
         kind == FileKind::kColorFile ? part_ != Part::kCollections : part_ != Part::kColorFiles;
     if (!wanted) return;
+    if (name.find('\\') != std::string::npos) {
+      // No DOS path names it: kr_tints could never read it.
+      fail(host.path, "cannot be opened: its name holds a backslash");
+      return;
+    }
     hosted::HostDirectory in(directory_part(host.path));
     if (!in.opened()) {
       fail(host.path, strerror(in.error()));

@@ -176,7 +176,8 @@ platform::InstallStatus install(int handle, const platform::Directory& directory
   const bool synced = !dos::break_seen() && sync(handle);
   const bool closed = close(handle);
   char from[dos::kPathSize], to[dos::kPathSize];
-  if (!synced || !closed || !dos::join(directory, from_name, from) ||
+  if (!synced || !closed || (replace && !target->replaceable) ||
+      !dos::join(directory, from_name, from) ||
       !dos::join(directory, to_name, to)) {
     return platform::kNotInstalled;
   }

@@ -157,7 +157,8 @@ bool can_replace(const Directory& directory, const char* name, Target* target) {
   if (!dos::join(directory, name, path)) return false;
   const dos::NameState state = dos::name_state(path);
   target->exists = state == dos::NameState::kFile;
-  return state == dos::NameState::kFree || state == dos::NameState::kFile;
+  target->replaceable = state == dos::NameState::kFree || target->exists;
+  return target->replaceable;
 }
 
 // One program runs at a time: there is nobody to wait for.

@@ -151,7 +151,10 @@ HostPath find_dos_path(const char* dos_path) {
 }
 
 void open_host_directory(const char* host_path, platform::Directory* directory) {
-  posix::open_host_directory(host_path[0] == '\0' ? "." : host_path, host_path, directory);
+  // Opened as a directory, with a final '/', as kr_tints opens its own.
+  std::string path = host_path[0] == '\0' ? "." : host_path;
+  if (path.back() != '/') path += '/';
+  posix::open_host_directory(path.c_str(), host_path, directory);
 }
 
 void close_host_directory(platform::Directory* directory) {

@@ -136,7 +136,9 @@ platform::InstallStatus install(int handle, const platform::Directory& directory
   if (!sync(handle) || directory.handle < 0) {
     // nothing is renamed
   } else if (target != nullptr) {
-    if (replace(handle, directory, from, to, *target)) result = platform::kInstalled;
+    if (target->replaceable && replace(handle, directory, from, to, *target)) {
+      result = platform::kInstalled;
+    }
   } else if (posix::other_spelling(directory, to, spelling)) {
     result = platform::kTaken;
   } else if (rename_no_replace(directory.handle, from, to) == 0) {
@@ -175,10 +177,10 @@ bool can_replace(const Directory& directory, const char* name, Target* target) {
   const size_t length = strnlen(spelled, sizeof target->name);
   const bool fits = length < sizeof target->name;
   if (fits) memcpy(target->name, spelled, length + 1);
-  const bool replaceable =
+  target->replaceable =
       fits && (pin.kind == posix::Kind::kMissing || (file && (pin.file.st_mode & kWriteBits) != 0));
   posix::release_pin(&pin);
-  return replaceable;
+  return target->replaceable;
 }
 
 void recover_file(const Directory&, const char*) {

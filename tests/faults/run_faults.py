@@ -208,10 +208,14 @@ def code_kind(symbols: Symbols, call: Call) -> str:
     (the read for debris), "hold" (the file that holds the directory while
     filing) or "" for anything else."""
     function = symbols.function(call.caller)
+    if symbols.exe == "kr_col" and "open_host_directory" in function:
+        return "enter"  # kr_col opens each file's directory
     kinds = [("home_directory", "home"), ("InsideDirectory", "enter"),
-             ("open_directory", "folder"), ("open_folder", "folder"), ("posix::folder(", "folder"),
+             ("open_directory", "folder"), ("open_host_directory", "folder"),
+             ("open_folder", "folder"), ("posix::folder(", "folder"),
              ("find_ignoring_case", "lookup"), ("other_spelling", "lookup"),
              ("first_spelling", "lookup"), ("resolve", "lookup"), ("read_temporaries", "sweep"),
+             ("clear_debris", "sweep"),
              ("list_directory", "search"), ("find_first", "search"), ("open_hold", "hold"),
              ("hold_directory", "hold")]
     for name, kind in kinds:
@@ -392,7 +396,8 @@ def is_harmless(symbols: Symbols, call: Call, fault: str, renamed: set) -> bool:
         return True  # a file that was only read, or the directory after a rename
     if call.name in ("open", "openat") and code_kind(symbols, call) in ("lookup", "sweep", "hold"):
         return True  # the name stays missing, the debris stays, the run works on alone
-    if call.name == "open" and fault.endswith(":EACCES") and code_kind(symbols, call) == "folder":
+    if call.name == "open" and fault.endswith(":EACCES") and \
+            code_kind(symbols, call) in ("folder", "enter"):
         return True  # a directory that may not be read is opened as a place, read when listed
     if call.name in ("fsync", "fdatasync") and call.reads_only and call.path.endswith("/"):
         return True  # the directory, after a rename

@@ -332,6 +332,7 @@ platform::InstallStatus install(int handle, const platform::Directory& directory
   const char* to = to_path.c_str();
   const bool replace = target != nullptr;
   memory::Handle* open = memory::handle_of(handle);
+  if (replace && !target->replaceable) open = nullptr;
   std::shared_ptr<memory::File> file = memory::file_at(from);
   platform::InstallStatus result = platform::kNotInstalled;
   if (open != nullptr && file != nullptr && file == open->file && to != nullptr &&
@@ -402,8 +403,8 @@ bool can_replace(const Directory& directory, const char* name, Target* target) {
   const std::string path = memory::path_of(directory, name);
   std::shared_ptr<memory::File> file = memory::file_at(path.c_str());
   target->exists = file != nullptr;
-  if (file != nullptr) return !file->read_only;
-  return !memory::is_directory(path.c_str());
+  target->replaceable = file != nullptr ? !file->read_only : !memory::is_directory(path.c_str());
+  return target->replaceable;
 }
 
 // One run at a time in memory: nobody to wait for.

@@ -57,7 +57,7 @@ void write_report() {
   platform::console_write(kShiftJis.data(), 3);
   platform::console_write(kShiftJis.data() + 3, static_cast<int>(kShiftJis.size()) - 3);
   platform::console_write("ignored", 0);
-  platform::console_write_with_names(kReport.data(), static_cast<int>(kReport.size()), kReportName,
+  platform::console_write(kReport.data(), static_cast<int>(kReport.size()), kReportName,
                                      1);
 }
 
@@ -163,7 +163,7 @@ void write_long_text() {
   const std::string text = kLongProgramText + kLongName + "\n";
   const platform::ConsoleName name[] = {
       {static_cast<int>(kLongProgramText.size()), static_cast<int>(kLongName.size())}};
-  platform::console_write_with_names(text.data(), static_cast<int>(text.size()), name, 1);
+  platform::console_write(text.data(), static_cast<int>(text.size()), name, 1);
 }
 
 TEST(Console, LongTerminalTextIsShownWhole) {

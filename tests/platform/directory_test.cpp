@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/folder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,14 +26,20 @@ using Listing = std::vector<std::pair<std::string, int32_t>>;
 
 class Search : public TempDirTest {
  protected:
-  // Every file a search reports, with its size;
+  // Every file a search of the directory `sub` reports, with its size;
   // the search must end in kNoMatch.
-  Listing search(const std::string& pattern) {
+  Listing search(const std::string& sub, const std::string& pattern) {
+    return search_in(&directory(sub), pattern);
+  }
+  Listing search(const std::string& pattern) { return search("", pattern); }
+
+  static Listing search_in(platform::Directory* directory, const std::string& pattern) {
     Listing found;
-    platform::FindRecord record;
-    platform::SearchStatus status = platform::find_first(pattern.c_str(), &record);
-    for (; status == platform::kFound && found.size() < 1000;
-         status = platform::find_next(&record)) {
+    platform::FindRecord record = {};
+    platform::SearchStatus status;
+    while ((status = platform::find_file(directory, pattern.c_str(), &record)) ==
+               platform::kFound &&
+           found.size() < 1000) {
       found.emplace_back(record.name, record.size);
     }
     EXPECT_EQ(status, platform::kNoMatch) << pattern;
@@ -68,9 +73,9 @@ TEST_F(Search, ListsMatchingRegularFilesByUppercasedName) {
 
   const Listing expected = {{"2.COL", 5},    {"A.COL", 1},  {"b.col", 2}, {"C.col", 4},
                             {"LINK.COL", 6}, {"RO.COL", 2}, {"_.COL", 0}};
-  EXPECT_EQ(search(dos("Colors/*.COL")), expected);
+  EXPECT_EQ(search("Colors", "*.COL"), expected);
   // Pattern and directory in other letter case find the same.
-  EXPECT_EQ(search(dos("COLORS/*.col")), expected);
+  EXPECT_EQ(search("COLORS", "*.col"), expected);
 }
 
 TEST_F(Search, PendingCollectionPatterns) {
@@ -79,9 +84,9 @@ TEST_F(Search, PendingCollectionPatterns) {
     write_file(name, "x");
   }
   EXPECT_EQ(
-      search(dos("GD????_?.DAT")),
+      search("GD????_?.DAT"),
       (Listing{{"GD0314_.DAT", 1}, {"GD0314_1.DAT", 1}, {"gd0314_2.dat", 1}, {"GD0315_1.DAT", 1}}));
-  EXPECT_EQ(search(dos("GD0314_*.*")), (Listing{{"GD0314_.DAT", 1},
+  EXPECT_EQ(search("GD0314_*.*"), (Listing{{"GD0314_.DAT", 1},
                                                 {"GD0314_1.DAT", 1},
                                                 {"gd0314_2.dat", 1},
                                                 {"GD0314_3.COL", 1},
@@ -90,11 +95,11 @@ TEST_F(Search, PendingCollectionPatterns) {
 
 TEST_F(Search, NothingFound) {
   write_file("A.DAT", "x");
-  EXPECT_EQ(search(dos("*.COL")), Listing{});
-  EXPECT_EQ(search(dos("NODIR/*.*")), Listing{});
-  EXPECT_EQ(search(dos("A.DAT/*.*")), Listing{});
+  EXPECT_EQ(search("*.COL"), Listing{});
+  EXPECT_EQ(search("NODIR", "*.*"), Listing{});
+  EXPECT_EQ(search("A.DAT", "*.*"), Listing{});
   // An empty name pattern matches no name.
-  EXPECT_EQ(search(dos("")), Listing{});
+  EXPECT_EQ(search(""), Listing{});
 }
 
 TEST_F(Search, RelativePatternsSearchTheCurrentDirectory) {
@@ -104,9 +109,14 @@ TEST_F(Search, RelativePatternsSearchTheCurrentDirectory) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  const Listing here = search("*.COL");
-  const Listing below = search("SUB\\KR_COLOR.DAT");
+  platform::Directory current, sub;
+  platform::open_directory("", &current);
+  platform::open_directory("SUB\\", &sub);
+  const Listing here = search_in(&current, "*.COL");
+  const Listing below = search_in(&sub, "KR_COLOR.DAT");
   ASSERT_EQ(chdir(old), 0);
+  close(current.handle);
+  close(sub.handle);
   EXPECT_EQ(here, (Listing{{"HERE.COL", 1}}));
   EXPECT_EQ(below, (Listing{{"KR_COLOR.DAT", 3}}));
 }
@@ -118,31 +128,31 @@ TEST_F(Search, SizesUpToTheLargestSignedCount) {
     write_file(row.first, "");
     ASSERT_EQ(truncate(host(row.first).c_str(), row.second), 0);
   }
-  EXPECT_EQ(search(dos("*.COL")), (Listing{{"FITS.COL", 0x7FFFFFFF}}));
+  EXPECT_EQ(search("*.COL"), (Listing{{"FITS.COL", 0x7FFFFFFF}}));
 }
 
 TEST_F(Search, ANewSearchEndsTheOldOne) {
   write_file("A.COL", "x");
   write_file("B.COL", "x");
-  platform::FindRecord first;
-  ASSERT_EQ(platform::find_first(dos("*.COL").c_str(), &first), kFound);
-  platform::FindRecord second;
-  ASSERT_EQ(platform::find_first(dos("B.COL").c_str(), &second), kFound);
-  EXPECT_EQ(platform::find_next(&first), kNoMatch);
-  EXPECT_EQ(platform::find_next(&second), kNoMatch);
+  platform::FindRecord first = {};
+  ASSERT_EQ(platform::find_file(&directory(), "*.COL", &first), kFound);
+  platform::FindRecord second = {};
+  ASSERT_EQ(platform::find_file(&directory(), "B.COL", &second), kFound);
+  EXPECT_EQ(platform::find_file(&directory(), "*.COL", &first), kNoMatch);
+  EXPECT_EQ(platform::find_file(&directory(), "B.COL", &second), kNoMatch);
 }
 
 TEST_F(Search, ASearchAgainSeesEveryChangeToTheDirectory) {
   write_file("A.COL", "x");
   write_file("C.COL", "xyz");
   const Listing before = {{"A.COL", 1}, {"C.COL", 3}};
-  EXPECT_EQ(search(dos("*.COL")), before);
-  EXPECT_EQ(search(dos("*.COL")), before);  // unchanged: the same listing
+  EXPECT_EQ(search("*.COL"), before);
+  EXPECT_EQ(search("*.COL"), before);  // unchanged: the same listing
   write_file("B.COL", "xy");
-  EXPECT_EQ(search(dos("*.COL")), (Listing{{"A.COL", 1}, {"B.COL", 2}, {"C.COL", 3}}));
+  EXPECT_EQ(search("*.COL"), (Listing{{"A.COL", 1}, {"B.COL", 2}, {"C.COL", 3}}));
   ASSERT_EQ(rename(host("A.COL").c_str(), host("A.DAT").c_str()), 0);
-  EXPECT_EQ(search(dos("*.COL")), (Listing{{"B.COL", 2}, {"C.COL", 3}}));
-  EXPECT_EQ(search(dos("*.DAT")), (Listing{{"A.DAT", 1}}));
+  EXPECT_EQ(search("*.COL"), (Listing{{"B.COL", 2}, {"C.COL", 3}}));
+  EXPECT_EQ(search("*.DAT"), (Listing{{"A.DAT", 1}}));
 }
 
 TEST_F(Search, NoMatchIsToldApartFromAnUnreadableDirectory) {
@@ -151,18 +161,20 @@ TEST_F(Search, NoMatchIsToldApartFromAnUnreadableDirectory) {
   make_dir("Empty");
   const struct {
     const char* what;
+    const char* directory;
     const char* pattern;
     platform::SearchStatus status;
   } rows[] = {
-      {"a file matches", "Colors/*.COL", kFound},
-      {"nothing matches", "Colors/*.DAT", kNoMatch},
-      {"an empty directory", "Empty/*.COL", kNoMatch},
-      {"a missing directory", "NODIR/*.COL", kNoMatch},
-      {"a file in the directory's place", "Colors/A.COL/*.COL", kNoMatch},
+      {"a file matches", "Colors", "*.COL", kFound},
+      {"nothing matches", "Colors", "*.DAT", kNoMatch},
+      {"an empty directory", "Empty", "*.COL", kNoMatch},
+      {"a missing directory", "NODIR", "*.COL", kNoMatch},
+      {"a file in the directory's place", "Colors/A.COL", "*.COL", kNoMatch},
   };
   for (const auto& row : rows) {
-    platform::FindRecord record;
-    EXPECT_EQ(platform::find_first(dos(row.pattern).c_str(), &record), row.status) << row.what;
+    platform::FindRecord record = {};
+    EXPECT_EQ(platform::find_file(&directory(row.directory), row.pattern, &record), row.status)
+        << row.what;
   }
 }
 
@@ -179,16 +191,18 @@ TEST_F(Search, ADirectoryThatCannotBeReadIsUnreadable) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_EQ(chmod(host("Locked").c_str(), row.mode), 0);
-    const std::string pattern = dos("LOCKED/*.COL");
-    const int result = in_unprivileged_child([&pattern] {
-      platform::FindRecord record;
-      return static_cast<int>(platform::find_first(pattern.c_str(), &record));
+    const std::string text = dos("LOCKED") + "\\";
+    const int result = in_unprivileged_child([&text] {
+      platform::Directory locked;
+      platform::open_directory(text.c_str(), &locked);
+      platform::FindRecord record = {};
+      return static_cast<int>(platform::find_file(&locked, "*.COL", &record));
     });
     if (result < 0) GTEST_SKIP() << "this process cannot give up its file privilege";
     EXPECT_EQ(result, static_cast<int>(kUnreadable));
   }
   ASSERT_EQ(chmod(host("Locked").c_str(), 0755), 0);
-  EXPECT_EQ(search(dos("LOCKED/*.COL")), (Listing{{"A.COL", 1}}));
+  EXPECT_EQ(search("LOCKED", "*.COL"), (Listing{{"A.COL", 1}}));
 }
 
 // A directory of 50,000 names, made once for the tests that need one: hard
@@ -225,7 +239,12 @@ class ManyFiles : public ::testing::Test {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  void SetUp() override { posix::forget_run_state(); }
+  void SetUp() override {
+    text_ = dir_ + "/";
+    std::replace(text_.begin(), text_.end(), '/', '\\');
+    platform::open_directory(text_.c_str(), &directory_);
+  }
+  void TearDown() override { close(directory_.handle); }
 
   static std::string name_of(int i) {
     char name[16];
@@ -244,18 +263,13 @@ class ManyFiles : public ::testing::Test {
     return names;
   }
 
-  static std::string pattern(const char* wildcard) {
-    std::string path = dir_ + "/" + wildcard;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-  }
-
   // Every file a search reports; it must end in kNoMatch.
-  static Listing search(const char* wildcard) {
+  Listing search(const char* wildcard) {
     Listing found;
-    platform::FindRecord record;
-    platform::SearchStatus status = platform::find_first(pattern(wildcard).c_str(), &record);
-    for (; status == kFound && found.size() <= kNames; status = platform::find_next(&record)) {
+    platform::FindRecord record = {};
+    platform::SearchStatus status;
+    while ((status = platform::find_file(&directory_, wildcard, &record)) == kFound &&
+           found.size() <= kNames) {
       found.emplace_back(record.name, record.size);
     }
     EXPECT_EQ(status, kNoMatch) << wildcard;
@@ -263,13 +277,14 @@ class ManyFiles : public ::testing::Test {
   }
 
   static std::string dir_;
+  std::string text_;
+  platform::Directory directory_;
 };
 
 std::string ManyFiles::dir_;
 
 TEST_F(ManyFiles, EveryMatchIsListedInOrder) {
   EXPECT_EQ(search("*.COL"), expected(true));
-  // The same read serves the next search.
   EXPECT_EQ(search("F*.DAT"), expected(false));
 }
 
@@ -285,7 +300,6 @@ TEST_F(ManyFiles, AListingWithoutMemoryIsUnreadable) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #else
-  const std::string wanted = pattern("*.COL");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -301,17 +315,15 @@ TEST_F(ManyFiles, AListingWithoutMemoryIsUnreadable) {
     struct rlimit old;
     if (getrlimit(RLIMIT_AS, &old) != 0) _exit(11);
     struct rlimit held = old;
-    held.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 256 * 1024;
+    held.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 16 * 1024;
     if (setrlimit(RLIMIT_AS, &held) != 0) _exit(12);
-    platform::FindRecord record;
-    const platform::SearchStatus limited = platform::find_first(wanted.c_str(), &record);
+    platform::FindRecord record = {};
+    const platform::SearchStatus limited = platform::find_file(&directory_, "*.COL", &record);
     // With the memory back, the same search lists every match.
     if (setrlimit(RLIMIT_AS, &old) != 0) _exit(13);
     size_t found = 0;
-    for (platform::SearchStatus status = platform::find_first(wanted.c_str(), &record);
-         status == kFound; status = platform::find_next(&record)) {
-      ++found;
-    }
+    record = {};
+    while (platform::find_file(&directory_, "*.COL", &record) == kFound) ++found;
     if (limited != kUnreadable) _exit(20 + limited);
     _exit(found == expected(true).size() ? 0 : 30);
   }

@@ -1,5 +1,5 @@
 // The shared text layer over the POSIX backend: line reads, CR LF writes,
-// appends, buffering, truncation and the file table.
+// appends, buffering, appends undone when they fail, and the file table.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
 
@@ -19,16 +20,15 @@ class Files : public TempDirTest {
  protected:
   int open_ok(const std::string& name, platform::OpenMode mode) {
     int file = -1;
-    EXPECT_EQ(platform::open_file(dos(name).c_str(), mode, &file), platform::kOpened) << name;
+    EXPECT_EQ(platform::open_file(directory(), name.c_str(), mode, &file), platform::kOpened)
+        << name;
     return file;
   }
-  // A new file for writing, as the program makes its temporary files (no
-  // model file: the host's default bits).
-  int create_ok(const std::string& name) {
+  // A new temporary file for writing, as the program makes one (no model
+  // file: the host's default bits).
+  int create_ok() {
     int file = -1;
-    EXPECT_EQ(platform::create_file(dos(name).c_str(), dos("NO_MODEL").c_str(), &file),
-              platform::kOpened)
-        << name;
+    EXPECT_EQ(platform::create_temp_file(directory(), nullptr, &file), platform::kOpened);
     return file;
   }
 };
@@ -133,15 +133,15 @@ TEST_F(Files, BadSlotsAndWrongDirections) {
     EXPECT_FALSE(platform::read_line(bad, buffer, sizeof buffer)) << bad;
     EXPECT_STREQ(buffer, "");
     EXPECT_FALSE(platform::write_text(bad, "x")) << bad;
-    EXPECT_FALSE(platform::flush_file(bad)) << bad;
     EXPECT_FALSE(platform::close_file(bad)) << bad;
     EXPECT_EQ(platform::file_size(bad), -1) << bad;
   }
   write_file("IN.TXT", "line\n");
   int reading = open_ok("IN.TXT", platform::kReadText);
   EXPECT_FALSE(platform::write_text(reading, "x"));
-  EXPECT_FALSE(platform::truncate_file(reading, 0));
-  int writing = create_ok("OUT.TXT");
+  EXPECT_EQ(platform::install_file(reading, "X.TXT", nullptr), platform::kNotInstalled);
+  reading = open_ok("IN.TXT", platform::kReadText);
+  int writing = create_ok();
   EXPECT_FALSE(platform::read_line(writing, buffer, sizeof buffer));
   EXPECT_TRUE(platform::close_file(writing));
   EXPECT_TRUE(platform::close_file(reading));
@@ -155,14 +155,13 @@ TEST_F(Files, TwoSlotsAtMost) {
   int second = open_ok("A.TXT", platform::kReadBinary);
   EXPECT_NE(first, second);
   int third = -7;
-  EXPECT_EQ(platform::open_file(dos("A.TXT").c_str(), platform::kReadText, &third),
+  EXPECT_EQ(platform::open_file(directory(), "A.TXT", platform::kReadText, &third),
             platform::kRefused);
   EXPECT_EQ(third, -7);
   // A refused create leaves no file behind.
-  EXPECT_EQ(platform::create_file(dos("NEW.TXT").c_str(), dos("NO_MODEL").c_str(), &third),
-            platform::kRefused);
+  EXPECT_EQ(platform::create_temp_file(directory(), nullptr, &third), platform::kRefused);
   EXPECT_EQ(third, -7);
-  EXPECT_FALSE(exists("NEW.TXT"));
+  EXPECT_FALSE(exists("~~~~~~00.$$$"));
   EXPECT_TRUE(platform::close_file(first));
   int again = open_ok("A.TXT", platform::kReadText);
   EXPECT_EQ(again, first);
@@ -203,9 +202,9 @@ TEST_F(Files, WriteTable) {
   for (const WriteCase& row : write_cases()) {
     SCOPED_TRACE(row.what);
     unlink(host("OUT.TXT").c_str());
-    int file = create_ok("OUT.TXT");
+    int file = create_ok();
     for (const std::string& text : row.texts) EXPECT_TRUE(platform::write_text(file, text.c_str()));
-    EXPECT_TRUE(platform::close_file(file));
+    EXPECT_EQ(platform::install_file(file, "OUT.TXT", nullptr), platform::kInstalled);
     EXPECT_EQ(read_file("OUT.TXT"), row.disk);
   }
 }
@@ -253,29 +252,14 @@ TEST_F(Files, AWholeRecordReachesDiskOnlyAtClose) {
   EXPECT_EQ(read_file("GD0314_1.DAT"), disk);
 }
 
-TEST_F(Files, FlushWritesOutAndSizeCountsTheDisk) {
-  int file = create_ok("OUT.TXT");
-  EXPECT_TRUE(platform::write_text(file, "abc\n"));
-  EXPECT_EQ(platform::file_size(file), 0);
-  EXPECT_TRUE(platform::flush_file(file));
-  EXPECT_EQ(platform::file_size(file), 5);
-  EXPECT_EQ(read_file("OUT.TXT"), "abc\r\n");
-  EXPECT_TRUE(platform::write_text(file, "d\n"));
+TEST_F(Files, SizeCountsTheDisk) {
+  write_file("OUT.TXT", "");
+  int file = open_ok("OUT.TXT", platform::kAppendText);
+  EXPECT_TRUE(platform::write_text(file, std::string(600, 'a').c_str()));
+  // The first 512 bytes went out when the buffer filled.
+  EXPECT_EQ(platform::file_size(file), 512);
   EXPECT_TRUE(platform::close_file(file));
-  EXPECT_EQ(read_file("OUT.TXT"), "abc\r\nd\r\n");
-}
-
-TEST_F(Files, TruncateCutsTheFileAndDropsUnwrittenText) {
-  write_file("OLD.DAT", "keep\r\n");
-  int file = open_ok("OLD.DAT", platform::kAppendText);
-  const int32_t size = platform::file_size(file);
-  EXPECT_TRUE(platform::write_text(file, "written out\n"));
-  EXPECT_TRUE(platform::flush_file(file));
-  EXPECT_TRUE(platform::write_text(file, "still buffered\n"));
-  EXPECT_TRUE(platform::truncate_file(file, size));
-  EXPECT_EQ(read_file("OLD.DAT"), "keep\r\n");
-  EXPECT_TRUE(platform::close_file(file));
-  EXPECT_EQ(read_file("OLD.DAT"), "keep\r\n");
+  EXPECT_EQ(read_file("OUT.TXT"), std::string(600, 'a'));
 }
 
 // Lets the file size limit make writes fail, as a full disk would.
@@ -299,27 +283,46 @@ class FileSizeLimit {
 };
 
 TEST_F(Files, AFailedWriteSticks) {
-  int file = create_ok("OUT.TXT");
+  int file = create_ok();
   {
     FileSizeLimit limit(100);
     // 600 bytes do not fit the buffer, so the first 512 go out and fail.
     EXPECT_FALSE(platform::write_text(file, std::string(600, 'a').c_str()));
   }
   EXPECT_FALSE(platform::write_text(file, "b\n"));
-  EXPECT_FALSE(platform::flush_file(file));
-  EXPECT_TRUE(platform::truncate_file(file, 0));
   EXPECT_FALSE(platform::close_file(file));
-  EXPECT_EQ(read_file("OUT.TXT"), "");
 }
 
 TEST_F(Files, AFailedWriteAtCloseIsReported) {
-  int file = create_ok("OUT.TXT");
+  int file = create_ok();
   EXPECT_TRUE(platform::write_text(file, std::string(200, 'a').c_str()));
   FileSizeLimit limit(100);
   EXPECT_FALSE(platform::close_file(file));
   // The slot is free again all the same.
+  write_file("OUT.TXT", "");
   int other = open_ok("OUT.TXT", platform::kReadBinary);
   EXPECT_EQ(other, file);
+}
+
+TEST_F(Files, AFailedAppendIsCutBackToTheOldSize) {
+  const struct {
+    const char* what;
+    int written;  // bytes of text, written where the limit lets them
+  } rows[] = {
+      {"failing as the buffer fills", 600},
+      {"failing at the close", 200},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file("OLD.DAT", std::string(90, 'k'));
+    int file = open_ok("OLD.DAT", platform::kAppendText);
+    {
+      FileSizeLimit limit(100);
+      platform::write_text(file, std::string(static_cast<size_t>(row.written), 'a').c_str());
+      EXPECT_FALSE(platform::close_file(file));
+    }
+    EXPECT_EQ(read_file("OLD.DAT"), std::string(90, 'k'));
+  }
 }
 
 TEST_F(Files, ExitClosesAndWritesOutOpenFiles) {
@@ -328,14 +331,14 @@ TEST_F(Files, ExitClosesAndWritesOutOpenFiles) {
       {
         int created = -1;
         int appended = -1;
-        platform::create_file(dos("NEW.DAT").c_str(), dos("NO_MODEL").c_str(), &created);
-        platform::open_file(dos("OLD.DAT").c_str(), platform::kAppendText, &appended);
+        platform::create_temp_file(directory(), nullptr, &created);
+        platform::open_file(directory(), "OLD.DAT", platform::kAppendText, &appended);
         platform::write_text(created, "new\n");
         platform::write_text(appended, "more\n");
         platform::exit_program(3);
       },
       ::testing::ExitedWithCode(3), "");
-  EXPECT_EQ(read_file("NEW.DAT"), "new\r\n");
+  EXPECT_EQ(read_file("~~~~~~00.$$$"), "new\r\n");
   EXPECT_EQ(read_file("OLD.DAT"), "x\r\nmore\r\n");
 }
 

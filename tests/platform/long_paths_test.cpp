@@ -95,22 +95,24 @@ TEST_F(LongPaths, DirectoriesUpToTheHostsLimit) {
     for (size_t i = upper.rfind('/') + 1; i < upper.size(); ++i) upper[i] = 'D';
     for (const std::string& directory : {deep, upper}) {
       SCOPED_TRACE(directory == deep ? "as spelled" : "in other letter case");
+      const std::string text = backslashed(directory + "/");
+      platform::Directory opened;
+      platform::open_directory(text.c_str(), &opened);
       int file = -1;
-      EXPECT_EQ(platform::open_file(backslashed(directory + "/a.txt").c_str(), kReadText, &file),
-                row.open);
+      EXPECT_EQ(platform::open_file(opened, "a.txt", kReadText, &file), row.open);
       if (row.open == kOpened) {
         const std::vector<std::string> lines = read_all_lines(file, 64);
         EXPECT_EQ(lines, std::vector<std::string>{"a\n"});
         platform::close_file(file);
       }
-      platform::FindRecord record;
-      const platform::SearchStatus search =
-          platform::find_first(backslashed(directory + "/*.TXT").c_str(), &record);
+      platform::FindRecord record = {};
+      const platform::SearchStatus search = platform::find_file(&opened, "*.TXT", &record);
       EXPECT_EQ(search, row.search);
       if (search == kFound) {
         EXPECT_STREQ(record.name, "A.TXT");
         EXPECT_EQ(record.size, 3);
       }
+      if (opened.handle >= 0) close(opened.handle);
     }
   }
 }
@@ -119,38 +121,44 @@ TEST_F(LongPaths, NamesPastTheLimitsAreRefused) {
   write_file("A.COL", "a");
   const struct {
     const char* what;
-    std::string path;  // in the test directory
+    std::string directory;  // in the test directory
+    std::string name;
   } rows[] = {
-      {"a name longer than the host's names", std::string(300, 'N') + ".COL"},
-      {"a name longer than any path", std::string(PATH_MAX + 10, 'N')},
-      {"a directory text longer than any path", std::string(PATH_MAX + 10, 'D') + "/A.COL"},
+      {"a name longer than the host's names", "", std::string(300, 'N') + ".COL"},
+      {"a name longer than any path", "", std::string(PATH_MAX + 10, 'N')},
+      {"a directory text longer than any path", std::string(PATH_MAX + 10, 'D'), "A.COL"},
   };
   const std::vector<std::string> before = listing();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::string path = dos(row.path);
+    platform::Directory& in = directory(row.directory);
+    const char* name = row.name.c_str();
     int file = -1;
-    EXPECT_EQ(platform::open_file(path.c_str(), kReadText, &file), kRefused);
-    EXPECT_EQ(platform::open_file(path.c_str(), platform::kAppendText, &file), kRefused);
-    EXPECT_EQ(platform::create_file(path.c_str(), path.c_str(), &file), kRefused);
-    EXPECT_FALSE(platform::can_replace(path.c_str()));
-    EXPECT_FALSE(platform::remove_file(path.c_str()));
-    EXPECT_FALSE(platform::rename_file(dos("A.COL").c_str(), path.c_str()));
+    EXPECT_EQ(platform::open_file(in, name, kReadText, &file), kRefused);
+    EXPECT_EQ(platform::open_file(in, name, platform::kAppendText, &file), kRefused);
+    platform::Target target;
+    EXPECT_FALSE(platform::can_replace(in, name, &target));
+    EXPECT_FALSE(platform::rename_file(in, "A.COL", name));
+    if (row.directory.empty()) {
+      EXPECT_EQ(install_new(row.name, "x\n"), platform::kNotInstalled);
+    } else {
+      EXPECT_EQ(platform::create_temp_file(in, nullptr, &file), kRefused);
+    }
     EXPECT_EQ(listing(), before);
   }
-  platform::FindRecord record;
-  EXPECT_EQ(platform::find_first(dos(std::string(PATH_MAX + 10, 'D') + "/*.COL").c_str(), &record),
+  platform::FindRecord record = {};
+  EXPECT_EQ(platform::find_file(&directory(std::string(PATH_MAX + 10, 'D')), "*.COL", &record),
             kUnreadable);
 }
 
 TEST_F(LongPaths, ALongNamePatternStillSearches) {
   // A pattern's fields take its first characters; the rest is dropped.
   write_file("A.COL", "a");
-  platform::FindRecord record;
-  ASSERT_EQ(platform::find_first(dos("*.COL" + std::string(PATH_MAX + 10, 'X')).c_str(), &record),
-            kFound);
+  platform::FindRecord record = {};
+  const std::string pattern = "*.COL" + std::string(PATH_MAX + 10, 'X');
+  ASSERT_EQ(platform::find_file(&directory(), pattern.c_str(), &record), kFound);
   EXPECT_STREQ(record.name, "A.COL");
-  EXPECT_EQ(platform::find_next(&record), platform::kNoMatch);
+  EXPECT_EQ(platform::find_file(&directory(), pattern.c_str(), &record), platform::kNoMatch);
 }
 
 }  // namespace

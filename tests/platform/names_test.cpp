@@ -24,7 +24,11 @@ class Names : public TempDirTest {
  protected:
   platform::OpenStatus open_status(const std::string& name, platform::OpenMode mode) {
     int file = -1;
-    platform::OpenStatus status = platform::open_file(dos(name).c_str(), mode, &file);
+    // The directory part, opened, and the name in it.
+    const size_t slash = name.rfind('/');
+    const std::string sub = slash == std::string::npos ? "" : name.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    platform::OpenStatus status = platform::open_file(directory(sub), leaf.c_str(), mode, &file);
     if (status == platform::kOpened) platform::close_file(file);
     return status;
   }
@@ -102,7 +106,7 @@ TEST_F(Names, ReadingInOtherCaseFindsTheFile) {
   make_dir("Colors");
   write_file("Colors/kr_color.dat", "first\r\n");
   int file = -1;
-  ASSERT_EQ(platform::open_file(dos("COLORS/KR_COLOR.DAT").c_str(), kReadText, &file), kOpened);
+  ASSERT_EQ(platform::open_file(directory("COLORS"), "KR_COLOR.DAT", kReadText, &file), kOpened);
   char line[64];
   EXPECT_TRUE(platform::read_line(file, line, sizeof line));
   EXPECT_STREQ(line, "first\n");
@@ -110,8 +114,8 @@ TEST_F(Names, ReadingInOtherCaseFindsTheFile) {
 }
 
 TEST_F(Names, ARunWorksInManyDirectories) {
-  // More directories than a run keeps in place: each is found once in any
-  // letter case, and reached again from what was found.
+  // Each directory is found in any letter case, and reached again through
+  // what was opened.
   constexpr int kDirectories = 10;
   for (int i = 0; i < kDirectories; ++i) {
     make_dir("Dir" + std::to_string(i));
@@ -120,14 +124,13 @@ TEST_F(Names, ARunWorksInManyDirectories) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kDirectories; ++i) {
       SCOPED_TRACE("round " + std::to_string(round) + ", directory " + std::to_string(i));
-      const std::string directory = "DIR" + std::to_string(i) + "/";
+      platform::Directory& in = directory("DIR" + std::to_string(i));
       int file = -1;
-      ASSERT_EQ(platform::open_file(dos(directory + "DATA.TXT").c_str(), kReadText, &file),
-                kOpened);
+      ASSERT_EQ(platform::open_file(in, "DATA.TXT", kReadText, &file), kOpened);
       EXPECT_EQ(read_all_lines(file, 64), std::vector<std::string>{"d" + std::to_string(i) + "\n"});
       platform::close_file(file);
-      platform::FindRecord record;
-      ASSERT_EQ(platform::find_first(dos(directory + "*.TXT").c_str(), &record), platform::kFound);
+      platform::FindRecord record = {};
+      ASSERT_EQ(platform::find_file(&in, "*.TXT", &record), platform::kFound);
       EXPECT_STREQ(record.name, "Data.txt");
     }
   }
@@ -137,8 +140,9 @@ TEST_F(Names, CreateKeepsTheProgramsSpellingAndTheUmask) {
   make_dir("Colors");
   const mode_t old_mask = umask(027);
   int file = -1;
-  platform::OpenStatus status = platform::create_file(dos("COLORS/~~~~~~00.$$$").c_str(),
-                                                      dos("COLORS/KR_COLOR.DAT").c_str(), &file);
+  platform::Target model;
+  platform::can_replace(directory("COLORS"), "KR_COLOR.DAT", &model);
+  platform::OpenStatus status = platform::create_temp_file(directory("COLORS"), &model, &file);
   umask(old_mask);
   ASSERT_EQ(status, kOpened);
   EXPECT_TRUE(platform::write_text(file, "x\n"));
@@ -162,7 +166,7 @@ TEST_F(Names, AppendTakesNoLockOfItsOwn) {
   if (child == 0) {
     alarm(60);
     int file = -1;
-    if (platform::open_file(dos("GD0314_1.DAT").c_str(), kAppendText, &file) != kOpened) _exit(2);
+    if (platform::open_file(directory(), "GD0314_1.DAT", kAppendText, &file) != kOpened) _exit(2);
     if (!platform::write_text(file, "appended\n") || !platform::close_file(file)) _exit(3);
     _exit(0);
   }
@@ -170,7 +174,7 @@ TEST_F(Names, AppendTakesNoLockOfItsOwn) {
   EXPECT_EQ(read_file("GD0314_1.DAT"), "appended\r\n");
   // And while open for appending, the file is free for anyone to lock.
   int file = -1;
-  ASSERT_EQ(platform::open_file(dos("GD0314_1.DAT").c_str(), kAppendText, &file), kOpened);
+  ASSERT_EQ(platform::open_file(directory(), "GD0314_1.DAT", kAppendText, &file), kOpened);
   flock(other, LOCK_UN);
   int third = open(host("GD0314_1.DAT").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(third, 0);
@@ -209,7 +213,9 @@ pid_t holding_child(const std::string& directory, int* held, int* release) {
   if (child == 0) {
     close(up[0]);
     close(down[1]);
-    if (!platform::hold_directory(directory.c_str(), 0)) _exit(4);
+    platform::Directory held_directory;
+    platform::open_directory(directory.c_str(), &held_directory);
+    if (!platform::hold_directory(&held_directory, 0)) _exit(4);
     char byte = 'h';
     if (write(up[1], &byte, 1) != 1) _exit(2);
     if (read(down[0], &byte, 1) != 1) _exit(3);
@@ -236,7 +242,9 @@ pid_t hold_in_child(const std::string& directory, int tries, bool expected, int*
     char byte;
     if (read(pipe_fds[0], &byte, 1) != 1) _exit(2);
     alarm(120);  // a wait without end fails the test rather than hanging it
-    _exit(platform::hold_directory(directory.c_str(), tries) == expected ? 0 : 1);
+    platform::Directory held_directory;
+    platform::open_directory(directory.c_str(), &held_directory);
+    _exit(platform::hold_directory(&held_directory, tries) == expected ? 0 : 1);
   }
   close(pipe_fds[0]);
   *go = pipe_fds[1];
@@ -390,7 +398,7 @@ TEST_F(Names, RenameTable) {
        false,
        {"KR_TMP00.$$$", "OTHER.COL"}},
       {"a missing file", "NONE.DAT", "GD0314_1.DAT", false, {"KR_TMP00.$$$", "OTHER.COL"}},
-      {"into a missing directory",
+      {"to a name in a missing directory",
        "KR_TMP00.$$$",
        "NODIR/GD0314_1.DAT",
        false,
@@ -402,20 +410,11 @@ TEST_F(Names, RenameTable) {
     SetUp();
     write_file("KR_TMP00.$$$", "new\r\n");
     write_file("OTHER.COL", "other\r\n");
-    EXPECT_EQ(platform::rename_file(dos(row.from).c_str(), dos(row.to).c_str()), row.done);
+    EXPECT_EQ(platform::rename_file(directory(), row.from, row.to), row.done);
     EXPECT_EQ(listing(), row.after);
     EXPECT_EQ(read_file("OTHER.COL"), "other\r\n");
     EXPECT_EQ(read_file(row.done ? "GD0314_1.DAT" : "KR_TMP00.$$$"), "new\r\n");
   }
-}
-
-TEST_F(Names, RemoveFile) {
-  write_file("KR_TMP00.$$$", "x");
-  write_file("Kr_Tmp01.$$$", "x");
-  EXPECT_TRUE(platform::remove_file(dos("KR_TMP00.$$$").c_str()));
-  EXPECT_TRUE(platform::remove_file(dos("KR_TMP01.$$$").c_str()));
-  EXPECT_FALSE(platform::remove_file(dos("KR_TMP02.$$$").c_str()));
-  EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
 }  // namespace

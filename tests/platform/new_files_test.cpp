@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
 
@@ -33,22 +34,30 @@ const char kTemp[] = "~~~~~~00.$$$";
 
 class NewFiles : public TempDirTest {
  protected:
-  platform::OpenStatus create(const std::string& name, const std::string& model, int* file) {
-    return platform::create_file(dos(name).c_str(), dos(model).c_str(), file);
+  // A new temporary file in the directory `sub`, made as the program makes
+  // one for `model` (the file it will replace).
+  platform::OpenStatus create(const std::string& model, int* file, const std::string& sub = "") {
+    platform::Target target;
+    platform::can_replace(directory(sub), model.c_str(), &target);
+    return platform::create_temp_file(directory(sub), target.exists ? &target : nullptr, file);
   }
 
   // A temporary file holding "new" and a line end, made as the program
   // makes one for `model`; its slot.
-  int temp_with_new_text(const std::string& model, const std::string& name = kTemp) {
+  int temp_with_new_text(const std::string& model, const std::string& sub = "") {
     int file = -1;
-    EXPECT_EQ(create(name, model, &file), kOpened);
+    EXPECT_EQ(create(model, &file, sub), kOpened);
     EXPECT_TRUE(platform::write_text(file, "new\n"));
     return file;
   }
 
+  // Installs the temporary file at `to`, with `replace` in place of what
+  // can_replace found there, as the program does.
   platform::InstallStatus install(int file, const std::string& to, bool replace,
-                                  const std::string& from = kTemp) {
-    return platform::install_file(file, dos(from).c_str(), dos(to).c_str(), replace);
+                                  const std::string& sub = "") {
+    platform::Target target;
+    platform::can_replace(directory(sub), to.c_str(), &target);
+    return platform::install_file(file, to.c_str(), replace ? &target : nullptr);
   }
 
   // True when something holds `name`: another descriptor cannot lock it.
@@ -81,8 +90,8 @@ class NewFiles : public TempDirTest {
     write_file("SLOTS.TXT", "");
     int a = -1, b = -1;
     const bool free =
-        platform::open_file(dos("SLOTS.TXT").c_str(), platform::kReadText, &a) == kOpened &&
-        platform::open_file(dos("SLOTS.TXT").c_str(), platform::kReadText, &b) == kOpened;
+        platform::open_file(directory(), "SLOTS.TXT", platform::kReadText, &a) == kOpened &&
+        platform::open_file(directory(), "SLOTS.TXT", platform::kReadText, &b) == kOpened;
     platform::close_all_files();
     unlink(host("SLOTS.TXT").c_str());
     return free;
@@ -99,45 +108,41 @@ class Umask {
   mode_t old_;
 };
 
-// ---- create_file -----------------------------------------------------------
+// ---- create_temp_file ------------------------------------------------------
 
 TEST_F(NewFiles, CreateTable) {
   const struct {
     const char* what;
-    const char* name;
+    const char* in;     // the directory, as the program spells it
+    const char* taken;  // what stands at ~~~~~~00.$$$ before: "" nothing
     platform::OpenStatus status;
     const char* made;  // where the new file appears, for kOpened
   } rows[] = {
-      {"a free name", kTemp, kOpened, kTemp},
-      {"a file's name", "KR_COLOR.DAT", kExists, nullptr},
-      {"a file's name in other case", "kr_color.dat", kExists, nullptr},
-      {"a directory's name", "FOLDER", kExists, nullptr},
-      {"a dangling link's name", "DANGLING.DAT", kExists, nullptr},
-      {"a link's name", "LINK.DAT", kExists, nullptr},
-      {"a FIFO's name", "pipe.dat", kExists, nullptr},
-      {"in a missing directory", "NODIR/~~~~~~00.$$$", kMissing, nullptr},
-      {"in a directory of other case", "SUB/~~~~~~00.$$$", kOpened, "Sub/~~~~~~00.$$$"},
+      {"the first temporary name", "", "", kOpened, kTemp},
+      {"past a directory at the first name", "", "dir", kOpened, "~~~~~~01.$$$"},
+      {"past a link at the first name", "", "link", kOpened, "~~~~~~01.$$$"},
+      {"past a FIFO at the first name", "", "fifo", kOpened, "~~~~~~01.$$$"},
+      {"in a missing directory", "NODIR", "", kMissing, nullptr},
+      {"in a directory of other case", "SUB", "", kOpened, "Sub/~~~~~~00.$$$"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     TearDown();
     SetUp();
     write_file("KR_COLOR.DAT", "old\r\n");
-    make_dir("folder");
     make_dir("Sub");
-    make_link("nowhere", "Dangling.dat");
-    make_link("KR_COLOR.DAT", "Link.dat");
-    make_fifo("PIPE.DAT");
+    if (std::string(row.taken) == "dir") make_dir(kTemp);
+    if (std::string(row.taken) == "link") make_link("KR_COLOR.DAT", kTemp);
+    if (std::string(row.taken) == "fifo") make_fifo(kTemp);
     const std::vector<std::string> before = listing();
     int file = -1;
-    EXPECT_EQ(create(row.name, "KR_COLOR.DAT", &file), row.status);
+    EXPECT_EQ(create("KR_COLOR.DAT", &file, row.in), row.status);
     if (row.status == kOpened) {
       EXPECT_TRUE(exists(row.made));
       EXPECT_TRUE(held(row.made));
       EXPECT_TRUE(platform::close_file(file));
     } else {
       EXPECT_EQ(listing(), before);
-      EXPECT_FALSE(exists("nowhere"));
     }
     EXPECT_EQ(read_file("KR_COLOR.DAT"), "old\r\n");
   }
@@ -145,16 +150,16 @@ TEST_F(NewFiles, CreateTable) {
 
 TEST_F(NewFiles, ACreatedFileIsHeldUntilItIsClosedOrInstalled) {
   int file = -1;
-  ASSERT_EQ(create(kTemp, "KR_COLOR.DAT", &file), kOpened);
+  ASSERT_EQ(create("KR_COLOR.DAT", &file), kOpened);
   EXPECT_TRUE(held(kTemp));
   EXPECT_TRUE(held_for_another_process(kTemp));
   EXPECT_TRUE(platform::close_file(file));
   EXPECT_FALSE(held(kTemp));
   EXPECT_FALSE(held_for_another_process(kTemp));
 
-  file = temp_with_new_text("GD0314_0.DAT", "~~~~~~01.$$$");
-  EXPECT_TRUE(held("~~~~~~01.$$$"));
-  EXPECT_EQ(install(file, "GD0314_0.DAT", false, "~~~~~~01.$$$"), kInstalled);
+  file = temp_with_new_text("GD0314_0.DAT");
+  EXPECT_TRUE(held(kTemp));
+  EXPECT_EQ(install(file, "GD0314_0.DAT", false), kInstalled);
   EXPECT_FALSE(held("GD0314_0.DAT"));
 }
 
@@ -186,14 +191,14 @@ TEST_F(NewFiles, CreateTakesTheModelsPermissionBits) {
     int file = -1;
     {
       Umask mask(row.mask);
-      ASSERT_EQ(create(kTemp, "KR_COLOR.DAT", &file), kOpened);
+      ASSERT_EQ(create("KR_COLOR.DAT", &file), kOpened);
     }
     EXPECT_EQ(mode_of(kTemp), row.mode);
     EXPECT_TRUE(platform::close_file(file));
   }
 }
 
-// ---- remove_stale_temp_files -----------------------------------------------
+// ---- debris, swept before a new temporary file ------------------------------
 
 TEST_F(NewFiles, RemoveStaleTable) {
   enum Kind {
@@ -242,7 +247,7 @@ TEST_F(NewFiles, RemoveStaleTable) {
         ASSERT_EQ(flock(locker, LOCK_EX | LOCK_NB), 0);
         break;
       case kCreatedHere:
-        ASSERT_EQ(create(kTemp, "KR_COLOR.DAT", &file), kOpened);
+        ASSERT_EQ(create("KR_COLOR.DAT", &file), kOpened);
         break;
       case kDirectory:
         make_dir(kTemp);
@@ -260,7 +265,13 @@ TEST_F(NewFiles, RemoveStaleTable) {
         break;
     }
     const std::vector<std::string> before = listing();
-    platform::remove_stale_temp_files(dos("").c_str());
+    // The sweep before a new temporary file, which then takes the next
+    // free name.
+    int swept = -1;
+    ASSERT_EQ(platform::create_temp_file(directory(), nullptr, &swept), kOpened);
+    const std::string made = row.removed || row.kind == kNone ? kTemp : "~~~~~~01.$$$";
+    EXPECT_TRUE(platform::close_file(swept));
+    ASSERT_EQ(unlink(host(made).c_str()), 0);
     std::vector<std::string> after = before;
     if (row.removed) after.erase(std::find(after.begin(), after.end(), kTemp));
     EXPECT_EQ(listing(), after);
@@ -282,9 +293,8 @@ TEST_F(NewFiles, TheFileOfAKilledWriterIsDebris) {
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     int file = -1;
-    if (create(kTemp, "KR_COLOR.DAT", &file) != kOpened) _exit(2);
-    platform::write_text(file, "half a color set\n");
-    platform::flush_file(file);
+    if (create("KR_COLOR.DAT", &file) != kOpened) _exit(2);
+    platform::write_text(file, std::string(600, 'h').c_str());  // more than the buffer holds
     if (write(ready[1], "r", 1) != 1) _exit(3);
     for (;;) pause();
   }
@@ -292,13 +302,18 @@ TEST_F(NewFiles, TheFileOfAKilledWriterIsDebris) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   close(ready[0]);
-  // While the writer lives its file stays.
-  platform::remove_stale_temp_files(dos("").c_str());
+  // While the writer lives its file stays: the next one takes the next name.
+  int file = -1;
+  ASSERT_EQ(platform::create_temp_file(directory(), nullptr, &file), kOpened);
+  EXPECT_TRUE(platform::close_file(file));
   EXPECT_TRUE(exists(kTemp));
+  EXPECT_TRUE(exists("~~~~~~01.$$$"));
   kill(writer, SIGKILL);
   EXPECT_EQ(wait_for(writer), 256 + SIGKILL);
-  platform::remove_stale_temp_files(dos("").c_str());
-  EXPECT_FALSE(exists(kTemp));
+  ASSERT_EQ(platform::create_temp_file(directory(), nullptr, &file), kOpened);
+  EXPECT_TRUE(platform::close_file(file));
+  EXPECT_EQ(read_file(kTemp), "");  // the killed writer's file went; this is a new one
+  EXPECT_FALSE(exists("~~~~~~01.$$$"));
 }
 
 // ---- install_file ----------------------------------------------------------
@@ -354,7 +369,8 @@ TEST_F(NewFiles, ReplaceKeepsWhatTheUserSetUp) {
       ASSERT_GT(readlink(host("KR_COLOR.DAT").c_str(), text, sizeof text - 1), 0);
       EXPECT_STREQ(text, row.link);
     }
-    EXPECT_TRUE(platform::can_replace(dos("KR_COLOR.DAT").c_str()));
+    platform::Target again;
+    EXPECT_TRUE(platform::can_replace(directory(), "KR_COLOR.DAT", &again));
     EXPECT_TRUE(slots_free());
   }
 }
@@ -466,12 +482,8 @@ TEST_F(NewFiles, ReplaceRefusals) {
     const std::vector<std::string> before = listing();
     const int file = temp_with_new_text("KR_COLOR.DAT");
     EXPECT_EQ(install(file, "KR_COLOR.DAT", true), kNotInstalled);
-    // The temporary file is left, whole, for the caller to remove.
-    EXPECT_EQ(read_file(kTemp), "new\r\n");
-    std::vector<std::string> after = before;
-    after.push_back(kTemp);
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(listing(), after);
+    // The temporary file is gone with the install.
+    EXPECT_EQ(listing(), before);
     if (row.kind == kReadOnly) {
       EXPECT_EQ(read_file("KR_COLOR.DAT"), "old\r\n");
     }
@@ -536,11 +548,8 @@ TEST_F(NewFiles, InstallWithoutReplacing) {
       EXPECT_FALSE(exists(kTemp));
       continue;
     }
-    EXPECT_EQ(read_file(kTemp), "new\r\n");
-    std::vector<std::string> after = before;
-    after.push_back(kTemp);
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(listing(), after);
+    // The temporary file is gone with the install.
+    EXPECT_EQ(listing(), before);
     if (row.kind == kFile) {
       EXPECT_EQ(read_file("GD0314_0.DAT"), "old\r\n");
     }
@@ -557,7 +566,7 @@ TEST_F(NewFiles, AFailedWriteInstallsNothing) {
     SetUp();
     if (replace) write_file("KR_COLOR.DAT", "old\r\n");
     int file = -1;
-    ASSERT_EQ(create(kTemp, "KR_COLOR.DAT", &file), kOpened);
+    ASSERT_EQ(create("KR_COLOR.DAT", &file), kOpened);
     // Stays in the write buffer until the install writes it out.
     EXPECT_TRUE(platform::write_text(file, std::string(300, 'a').c_str()));
     struct rlimit old_limit;
@@ -570,7 +579,7 @@ TEST_F(NewFiles, AFailedWriteInstallsNothing) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(status, kNotInstalled);
-    EXPECT_TRUE(exists(kTemp));
+    EXPECT_FALSE(exists(kTemp));
     if (replace) {
       EXPECT_EQ(read_file("KR_COLOR.DAT"), "old\r\n");
     } else {
@@ -605,7 +614,15 @@ TEST_F(NewFiles, CanReplaceTable) {
       {"NODIR/X.DAT", true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(platform::can_replace(dos(row.name).c_str()), row.replaceable) << row.name;
+    const std::string name = row.name;
+    const size_t slash = name.find('/');
+    platform::Target target;
+    const bool replaceable =
+        slash == std::string::npos
+            ? platform::can_replace(directory(), row.name, &target)
+            : platform::can_replace(directory(name.substr(0, slash)),
+                                    name.substr(slash + 1).c_str(), &target);
+    EXPECT_EQ(replaceable, row.replaceable) << row.name;
   }
 }
 
@@ -642,23 +659,24 @@ TEST_F(NewFiles, LinksOfOtherUsersLeadNowhere) {
     for (const char* link : {"Color/KR_COLOR.DAT", "Color/LINKED.COL", "Color/GD0314_0.DAT"}) {
       ASSERT_EQ(lchown(host(link).c_str(), row.link_owner, 0), 0);
     }
-    EXPECT_EQ(platform::can_replace(dos("Color/KR_COLOR.DAT").c_str()), row.followed);
+    platform::Target target;
+    EXPECT_EQ(platform::can_replace(directory("Color"), "KR_COLOR.DAT", &target), row.followed);
     int file = -1;
     const platform::OpenStatus read =
-        platform::open_file(dos("Color/LINKED.COL").c_str(), platform::kReadText, &file);
+        platform::open_file(directory("Color"), "LINKED.COL", platform::kReadText, &file);
     EXPECT_EQ(read, row.followed ? kOpened : platform::kRefused);
     if (read == kOpened) platform::close_file(file);
     const platform::OpenStatus append =
-        platform::open_file(dos("Color/GD0314_0.DAT").c_str(), platform::kAppendText, &file);
+        platform::open_file(directory("Color"), "GD0314_0.DAT", platform::kAppendText, &file);
     EXPECT_EQ(append, row.followed ? kOpened : platform::kRefused);
     if (append == kOpened) platform::close_file(file);
     if (!row.followed) {
       Umask mask(022);
-      const int temp = temp_with_new_text("Color/KR_COLOR.DAT", "Color/~~~~~~00.$$$");
-      EXPECT_EQ(install(temp, "Color/KR_COLOR.DAT", true, "Color/~~~~~~00.$$$"), kNotInstalled);
-      EXPECT_TRUE(is_link("Color/KR_COLOR.DAT"));
+      const int temp = temp_with_new_text("KR_COLOR.DAT", "Color");
       // Nothing of the file behind the link leaks into the new file's bits.
       EXPECT_EQ(mode_of("Color/~~~~~~00.$$$"), 0644);
+      EXPECT_EQ(install(temp, "KR_COLOR.DAT", true, "Color"), kNotInstalled);
+      EXPECT_TRUE(is_link("Color/KR_COLOR.DAT"));
     }
     EXPECT_EQ(read_file("secret.dat"), "secret\r\n");
   }

@@ -1,6 +1,6 @@
 #include "temp_dir.h"
 
-#include "platform/posix/folder.h"
+#include "platform/posix/directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 std::string make_temp_directory(const char* prefix) {
@@ -28,15 +29,57 @@ std::string make_temp_directory(const char* prefix) {
   return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
 }
 
+struct TempDirTest::Opened {
+  std::string sub;
+  std::string text;
+  platform::Directory* directory;
+};
+
 void TempDirTest::SetUp() {
-  // Each case is a run of its own: no directory or decision of the last.
-  posix::forget_run_state();
   dir_ = make_temp_directory("kr_platform");
   ASSERT_FALSE(dir_.empty());
 }
 
+platform::Directory& TempDirTest::directory(const std::string& sub) {
+  for (Opened* opened : opened_) {
+    if (opened->sub == sub) return *opened->directory;
+  }
+  // The text as the program forms it: the directory and a backslash.
+  Opened* opened = new Opened{sub, dos(sub.empty() ? std::string() : sub) + "\\",
+                              new platform::Directory};
+  if (sub.empty()) opened->text = dos("");
+  platform::open_directory(opened->text.c_str(), opened->directory);
+  opened_.push_back(opened);
+  return *opened->directory;
+}
+
+platform::InstallStatus TempDirTest::install_new(const std::string& name, const std::string& text,
+                                                 const std::string& model) {
+  platform::Target target = {};
+  if (!model.empty()) platform::can_replace(directory(), model.c_str(), &target);
+  int file = -1;
+  if (platform::create_temp_file(directory(), target.exists ? &target : nullptr, &file) !=
+      platform::kOpened) {
+    return platform::kNotInstalled;
+  }
+  platform::write_text(file, text.c_str());
+  return platform::install_file(file, name.c_str(), nullptr);
+}
+
 void TempDirTest::TearDown() {
   platform::close_all_files();
+  for (Opened* opened : opened_) {
+    platform::Directory* directory = opened->directory;
+    const bool held = directory->hold >= 0;
+    posix::release_listing(directory);
+    posix::release_hold(directory);
+    if (directory->handle >= 0) close(directory->handle);
+    directory->handle = -1;
+    // A held directory stays: the exit looks at it once more.
+    if (!held) delete directory;
+    delete opened;
+  }
+  opened_.clear();
   std::error_code ignored;
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -17,6 +19,16 @@ class TempDirTest : public ::testing::Test {
   std::string host(const std::string& name) const { return dir_ + "/" + name; }
   // The same path as the program would spell it: backslashes throughout.
   std::string dos(const std::string& name) const;
+
+  // The directory (or its subdirectory `sub`, a DOS text) as the program
+  // opens it, opened on first use and closed when the case ends.
+  platform::Directory& directory(const std::string& sub = "");
+
+  // A new temporary file (as the program makes one, with the bits of
+  // `model` where that is a file) holding `text`, installed at `name`
+  // without replacing; its status.
+  platform::InstallStatus install_new(const std::string& name, const std::string& text,
+                                      const std::string& model = "");
 
   void write_file(const std::string& name, const std::string& bytes, mode_t mode = 0644) const;
   std::string read_file(const std::string& name) const;
@@ -33,6 +45,10 @@ class TempDirTest : public ::testing::Test {
   std::vector<std::string> listing(const std::string& sub = "") const;
 
   std::string dir_;
+
+ private:
+  struct Opened;
+  std::vector<Opened*> opened_;
 };
 
 // A new directory PREFIX_XXXXXX in $TMPDIR (or /tmp); empty when it could

@@ -81,13 +81,26 @@ class Records : public ::testing::Test {
     return path;
   }
 
+  // Opens the file at the host path `path` through the platform, as the
+  // programs open their files: its directory, then its name there.
+  static int open_path(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string text = path.substr(0, slash + 1);
+    platform::Directory directory;
+    platform::open_directory(text.c_str(), &directory);
+    int file = -1;
+    EXPECT_EQ(platform::open_file(directory, path.c_str() + slash + 1, platform::kReadText, &file),
+              platform::kOpened);
+    close(directory.handle);
+    return file;
+  }
+
   // Every record the sequence yields for `count` records, and whether each
   // was whole.
   static std::vector<std::pair<ColorRecord, bool>> read_all(const std::string& path,
                                                             int32_t count) {
     std::vector<std::pair<ColorRecord, bool>> records;
-    int file = -1;
-    EXPECT_EQ(platform::open_file(path.c_str(), platform::kReadText, &file), platform::kOpened);
+    const int file = open_path(path);
     char first_line[kLineSize];
     platform::read_line(file, first_line, kLineSize);
     RecordReader sequence;
@@ -103,8 +116,7 @@ class Records : public ::testing::Test {
 
   // What read_record finds for record `index`.
   static bool read_by_index(const std::string& path, int32_t index, ColorRecord* record) {
-    int file = -1;
-    EXPECT_EQ(platform::open_file(path.c_str(), platform::kReadText, &file), platform::kOpened);
+    const int file = open_path(path);
     char first_line[kLineSize];
     platform::read_line(file, first_line, kLineSize);
     const bool whole = read_record(file, first_line, index, record);
