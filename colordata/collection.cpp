@@ -71,9 +71,8 @@ bool skip_records(RecordReader* reader, int32_t count) {
   const int32_t lines = lines_per_record * count - (reader->first_line_unread ? 1 : 0);
   reader->first_line_unread = false;
   reader->records_read += count;
-  char line[kLineSize];
   for (int32_t i = 0; i < lines; ++i) {
-    if (!platform::read_line(reader->file, line, kLineSize)) return false;
+    if (!platform::read_line(reader->file, nullptr, kLineSize)) return false;
   }
   return true;
 }

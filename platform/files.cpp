@@ -25,6 +25,7 @@ struct Slot {
   int handle;
   int32_t read_pos;
   int32_t read_len;
+  int32_t text_end;  // where the buffered text ends: at a Ctrl-Z, else read_len
   int32_t write_len;
   int32_t append_start;              // the size of an appended file when opened
   const Directory* directory;        // a temporary or appended file's directory
@@ -78,6 +79,7 @@ OpenStatus take_slot(int number, int handle, OpenStatus status, bool writing, bo
   slot->handle = handle;
   slot->read_pos = 0;
   slot->read_len = 0;
+  slot->text_end = 0;
   slot->write_len = 0;
   slot->directory = nullptr;
   slot->name[0] = '\0';
@@ -109,6 +111,31 @@ bool fill(Slot* slot) {
   if (got <= 0) return false;
   slot->read_pos = 0;
   slot->read_len = got;
+  const void* ctrl_z = slot->text ? __builtin_memchr(slot->read_buffer, kCtrlZ, got) : nullptr;
+  slot->text_end = ctrl_z == nullptr ? got
+                                     : static_cast<int32_t>(static_cast<const char*>(ctrl_z) -
+                                                            slot->read_buffer);
+  return true;
+}
+
+// Takes a whole line from the buffered text when its line feed is among
+// the next limit - 1 bytes before the text ends: then it is one piece,
+// whatever CRs it holds. Copies it to `buffer` (where not null) without
+// its CRs in text; false when the line is not whole there.
+bool take_whole_line(Slot* slot, char* buffer, int limit) {
+  const int32_t left = slot->text_end - slot->read_pos;
+  const int32_t span = left < limit - 1 ? left : limit - 1;
+  const char* const from = slot->read_buffer + slot->read_pos;
+  const void* feed = span > 0 ? __builtin_memchr(from, '\n', span) : nullptr;
+  if (feed == nullptr) return false;
+  const int32_t length = static_cast<int32_t>(static_cast<const char*>(feed) - from) + 1;
+  slot->read_pos += length;
+  if (buffer == nullptr) return true;
+  int count = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (!slot->text || from[i] != '\r') buffer[count++] = from[i];
+  }
+  buffer[count] = '\0';
   return true;
 }
 
@@ -161,10 +188,12 @@ OpenStatus create_temp_file(const Directory& directory, const Target* model, int
 }
 
 bool read_line(int file, char* buffer, int limit) {
-  if (buffer == nullptr || limit <= 0) return false;
-  buffer[0] = '\0';
+  if (limit <= 0) return false;
+  if (buffer != nullptr) buffer[0] = '\0';
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
+  if (take_whole_line(slot, buffer, limit)) return true;
+  // Byte by byte across refills, up to the line feed, the limit or the end.
   const bool text = slot->text;
   int count = 0;
   bool line_ended = false;
@@ -173,27 +202,17 @@ bool read_line(int file, char* buffer, int limit) {
       slot->at_end = true;  // a failed read is the end too
       break;
     }
-    // Takes bytes from the buffer in one run, up to the line feed, the
-    // limit or the end of what is buffered.
-    const char* from = slot->read_buffer + slot->read_pos;
-    const char* const end = slot->read_buffer + slot->read_len;
-    while (from < end && count < limit - 1) {
-      const char byte = *from++;
-      if (text && byte == '\r') continue;
-      if (text && byte == kCtrlZ) {
-        slot->at_end = true;
-        break;
-      }
-      buffer[count++] = byte;
-      if (byte == '\n') {
-        line_ended = true;
-        break;
-      }
+    const char byte = slot->read_buffer[slot->read_pos++];
+    if (text && byte == '\r') continue;
+    if (text && byte == kCtrlZ) {
+      slot->at_end = true;
+      break;
     }
-    slot->read_pos = static_cast<int32_t>(from - slot->read_buffer);
-    if (slot->at_end) break;
+    if (buffer != nullptr) buffer[count] = byte;
+    ++count;
+    line_ended = byte == '\n';
   }
-  buffer[count] = '\0';
+  if (buffer != nullptr) buffer[count] = '\0';
   return count > 0;
 }
 

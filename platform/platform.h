@@ -65,6 +65,7 @@ OpenStatus open_file(const Directory& directory, const char* name, OpenMode mode
 // Reads through the next line feed (kept), at most limit - 1 bytes, or to the
 // end of the file; always terminates `buffer`. Returns false, with an empty
 // buffer, when nothing was left (or the read failed), and at every later call.
+// A null `buffer` reads the line past without keeping it.
 bool read_line(int file, char* buffer, int limit);
 
 // Writes `text` (text files: each LF goes to disk as CR LF). Output is

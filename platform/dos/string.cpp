@@ -1,5 +1,6 @@
 // The memory functions that the compiler calls on its own even in a
-// freestanding build (for structure copies and clears). Built with
+// freestanding build (for structure copies and clears), and memchr, which
+// the text layer finds line feeds with. Built with
 // -fno-tree-loop-distribute-patterns, so these loops are not turned back
 // into calls of themselves.
 #include <stddef.h>
@@ -37,6 +38,14 @@ int memcmp(const void* a, const void* b, size_t count) {
     if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
   }
   return 0;
+}
+
+void* memchr(const void* from, int value, size_t count) {
+  const unsigned char* in = static_cast<const unsigned char*>(from);
+  for (size_t i = 0; i < count; ++i) {
+    if (in[i] == static_cast<unsigned char>(value)) return const_cast<unsigned char*>(in + i);
+  }
+  return nullptr;
 }
 
 }  // extern "C"

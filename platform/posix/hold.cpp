@@ -49,6 +49,9 @@ int create_locked(int dir_fd, const char* name, mode_t mode) {
 }
 
 void remove_if_unlocked(int dir_fd, const char* name, int flags) {
+  // A look costs less than an open that fails, and most names are not there.
+  struct stat there;
+  if (fstatat(dir_fd, name, &there, AT_SYMLINK_NOFOLLOW) != 0) return;
   const int fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info;
@@ -123,27 +126,15 @@ namespace backend {
 
 void clear_debris(const platform::Directory& directory) {
   if (directory.handle < 0) return;
-  bool taken[kTempNames] = {};
-  bool hold_there = false;
-  // Debris that could not be listed stays for the next run.
-  posix::read_entries(directory.handle, [&](const struct dirent64& entry) {
-    char name[platform::kNameSize];
-    for (int number = 0; number < kTempNames; ++number) {
-      temp_name(number, name);
-      if (strcmp(entry.d_name, name) == 0) taken[number] = true;
-    }
-    if (strcmp(entry.d_name, posix::kHoldName) == 0) hold_there = true;
-    return true;
-  });
+  // A look for each name: most are not there, and a look costs less than a
+  // read of a big directory.
   for (int number = 0; number < kTempNames; ++number) {
     char name[platform::kNameSize];
     temp_name(number, name);
-    if (taken[number]) posix::remove_if_unlocked(directory.handle, name, O_RDONLY);
+    posix::remove_if_unlocked(directory.handle, name, O_RDONLY);
   }
   // This run's own hold stays.
-  if (hold_there && directory.hold < 0) {
-    posix::remove_if_unlocked(directory.handle, posix::kHoldName, O_WRONLY);
-  }
+  if (directory.hold < 0) posix::remove_if_unlocked(directory.handle, posix::kHoldName, O_WRONLY);
 }
 
 }  // namespace backend
