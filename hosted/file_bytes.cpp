@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "platform/hosted.h"
+
 namespace hosted {
 namespace {
 
@@ -23,7 +25,7 @@ platform::OpenStatus read_file_bytes(const platform::Directory& directory, const
   const platform::OpenStatus status =
       platform::open_file(directory, name, platform::kReadBinary, &file);
   if (status != platform::kOpened) return status;
-  const int32_t size = platform::file_size(file);
+  const int32_t size = hosted::file_size(file);
   if (size > 0) bytes->reserve(static_cast<size_t>(size));
   char buffer[kChunk];
   memset(buffer, kFill, sizeof buffer);

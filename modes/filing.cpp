@@ -45,10 +45,12 @@ void name_new_pending_file() {
 }
 
 // Sets the source name to the pending file: the first one in directory
-// order, or a new name. True when it exists.
-bool choose_pending_file() {
+// order, or a new name. True when it exists; *size: its size as listed
+// (under the hold no other filing changes it).
+bool choose_pending_file(int32_t* size) {
   platform::FindRecord found = {};
   const bool existing = xfind_file(&state.color_directory, kPendingPattern, &found);
+  *size = found.size;
   if (existing) {
     copy_text(state.source_name, found.name);
   } else {
@@ -67,7 +69,7 @@ enum class Pending {
 // Ends the program with error 5 when the file is not a pending file that
 // filing wrote (its first line is not the header): appended to, its records
 // would be misread.
-Pending xinspect_pending_file(const char* name) {
+Pending xinspect_pending_file(const char* name, int32_t size) {
   int file = -1;
   if (platform::open_file(state.color_directory, name, platform::kReadText, &file) !=
       platform::kOpened) {
@@ -75,7 +77,6 @@ Pending xinspect_pending_file(const char* name) {
   }
   char first_line[kLineSize];
   const bool any = platform::read_line(file, first_line, kLineSize);
-  const int32_t size = platform::file_size(file);
   platform::close_file(file);
   const bool started = any && layout_of(first_line) == Layout::kCurrent;
   if (size < kHeaderBytes && (!any || started)) return Pending::kUnstarted;
@@ -89,14 +90,14 @@ Pending xinspect_pending_file(const char* name) {
 }
 
 // Appends the record to the existing pending file; its record count after
-// that. A failed append is cut back to the file's old size (close_file).
-int32_t append_to_pending(const char* name, const ColorFileLines& lines) {
+// that, from its size before. A failed append is cut back to that size
+// (close_file).
+int32_t append_to_pending(const char* name, int32_t size_before, const ColorFileLines& lines) {
   int file = -1;
   if (platform::open_file(state.color_directory, name, platform::kAppendText, &file) !=
       platform::kOpened) {
     fail(kCannotOpenCollection);
   }
-  const int32_t size_before = platform::file_size(file);
   write_record(file, lines, false);
   if (!platform::close_file(file)) fail_to_write_pending();
   return count_after_append(size_before);
@@ -142,7 +143,8 @@ void rename_to_collection() {
 void run_filing_mode() {
   // Other filings in this directory wait until this run has ended.
   if (!platform::hold_directory(&state.color_directory)) fail(kDirectoryBusy);
-  bool existing = choose_pending_file();
+  int32_t size = 0;
+  bool existing = choose_pending_file(&size);
   static ColorFileLines lines;  // kept off the small DOS stack
   if (!read_color_file(state.color_directory, kColorFileName, &lines)) fail(kCannotOpenColorFile);
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
@@ -150,7 +152,7 @@ void run_filing_mode() {
   // The pending file's name, as the source name may change below.
   char name[kSourceNameSize];
   copy_text(name, state.source_name);
-  const Pending pending = existing ? xinspect_pending_file(name) : Pending::kUnstarted;
+  const Pending pending = existing ? xinspect_pending_file(name, size) : Pending::kUnstarted;
   if (pending == Pending::kFull) {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
@@ -160,7 +162,8 @@ void run_filing_mode() {
     existing = false;
   }
   const int32_t count =
-      pending == Pending::kOpen ? append_to_pending(name, lines) : create_pending(name, lines, existing);
+      pending == Pending::kOpen ? append_to_pending(name, size, lines)
+                                : create_pending(name, lines, existing);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];

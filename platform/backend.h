@@ -69,4 +69,7 @@ namespace platform {
 // backends starting a new run).
 void close_all_files();
 
+// The backend's handle of the open file `file`, or -1.
+int handle_of(int file);
+
 }  // namespace platform

@@ -187,6 +187,7 @@ OpenStatus create_temp_file(const Directory& directory, const Target* model, int
   return kRefused;
 }
 
+// A null `buffer` (from skip_lines) reads the line past without keeping it.
 bool read_line(int file, char* buffer, int limit) {
   if (limit <= 0) return false;
   if (buffer != nullptr) buffer[0] = '\0';
@@ -216,6 +217,29 @@ bool read_line(int file, char* buffer, int limit) {
   return count > 0;
 }
 
+bool skip_lines(int file, int32_t count, int limit) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr || !is_reading(slot) || slot->at_end || limit <= 1) return count <= 0;
+  int32_t done = 0;
+  while (done < count) {
+    // Whole lines within the buffered text, one memchr each.
+    const char* const start = slot->read_buffer;
+    const int32_t longest = limit - 1;
+    while (done < count) {
+      const int32_t left = slot->text_end - slot->read_pos;
+      const int32_t span = left < longest ? left : longest;
+      const void* feed = span > 0 ? __builtin_memchr(start + slot->read_pos, '\n', span) : nullptr;
+      if (feed == nullptr) break;
+      slot->read_pos = static_cast<int32_t>(static_cast<const char*>(feed) - start) + 1;
+      ++done;
+    }
+    // The rest of a line, one at a time, as read_line reads it.
+    if (done < count && !read_line(file, nullptr, limit)) return false;
+    if (done < count) ++done;
+  }
+  return true;
+}
+
 bool write_text(int file, const char* text) {
   Slot* slot = slot_of(file);
   if (slot == nullptr || is_reading(slot) || text == nullptr) return false;
@@ -229,10 +253,9 @@ bool write_text(int file, const char* text) {
   return !slot->failed;
 }
 
-int32_t file_size(int file) {
-  Slot* slot = slot_of(file);
-  if (slot == nullptr) return -1;
-  return backend::size(slot->handle);
+int handle_of(int file) {
+  const Slot* slot = slot_of(file);
+  return slot == nullptr ? -1 : slot->handle;
 }
 
 bool close_file(int file) {

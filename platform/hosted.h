@@ -56,6 +56,12 @@ bool is_terminal(int fd);
 // `unconvertible`, or stays as it is when that is null.
 std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible);
 
+// ---- Files ----------------------------------------------------------------
+
+// Size of the file open as `file` (a slot of platform::open_file) on disk,
+// in bytes, or -1.
+int32_t file_size(int file);
+
 // ---- Paths ----------------------------------------------------------------
 
 struct HostPath {

@@ -65,15 +65,17 @@ OpenStatus open_file(const Directory& directory, const char* name, OpenMode mode
 // Reads through the next line feed (kept), at most limit - 1 bytes, or to the
 // end of the file; always terminates `buffer`. Returns false, with an empty
 // buffer, when nothing was left (or the read failed), and at every later call.
-// A null `buffer` reads the line past without keeping it.
 bool read_line(int file, char* buffer, int limit);
+
+// Reads and drops `count` lines as `count` calls of read_line(file,
+// nullptr, limit) would (a line longer than limit - 1 bytes counts as
+// several), and leaves the file where those calls would. False when the
+// file ended (or a read failed) before the last of them.
+bool skip_lines(int file, int32_t count, int limit);
 
 // Writes `text` (text files: each LF goes to disk as CR LF). Output is
 // buffered; returns false once any write of this file has failed.
 bool write_text(int file, const char* text);
-
-// Size of the open file on disk, in bytes (buffered text not counted).
-int32_t file_size(int file);
 
 // Writes out buffered text and closes; a file written to reaches the disk
 // first. False if any write, the sync or the close failed; an append that

@@ -307,7 +307,7 @@ class Walk {
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;
     }
-    if (platform::file_size(file) != structure.size) {
+    if (hosted::file_size(file) != structure.size) {
       platform::close_file(file);
       fail(host_path, "changed while it was read");
       return;

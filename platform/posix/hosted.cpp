@@ -15,6 +15,7 @@
 
 #include <map>
 
+#include "platform/backend.h"
 #include "platform/posix/directory.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/terminal_text.h"
@@ -162,6 +163,11 @@ void close_host_directory(platform::Directory* directory) {
   posix::release_hold(directory);
   if (directory->handle >= 0) close(directory->handle);
   directory->handle = -1;
+}
+
+int32_t file_size(int file) {
+  const int handle = platform::handle_of(file);
+  return handle < 0 ? -1 : backend::size(handle);
 }
 
 HostDirectory::HostDirectory(const std::string& host_path)

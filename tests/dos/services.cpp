@@ -170,7 +170,7 @@ void check_writing() {
         device == platform::kExists || device == platform::kRefused);
   int file = -1;
   bool opened = platform::open_file(here, "A.DAT", platform::kAppendText, &file) == platform::kOpened;
-  check("append: size right after opening", opened && platform::file_size(file) == 5);
+  check("append: size right after opening", opened && backend::size(platform::handle_of(file)) == 5);
   bool written = opened && platform::write_text(file, "d\n");
   check("append lands after the last byte",
         opened && platform::close_file(file) && written &&

@@ -134,7 +134,7 @@ TEST_F(Files, BadSlotsAndWrongDirections) {
     EXPECT_STREQ(buffer, "");
     EXPECT_FALSE(platform::write_text(bad, "x")) << bad;
     EXPECT_FALSE(platform::close_file(bad)) << bad;
-    EXPECT_EQ(platform::file_size(bad), -1) << bad;
+    EXPECT_EQ(platform::handle_of(bad), -1) << bad;
   }
   write_file("IN.TXT", "line\n");
   int reading = open_ok("IN.TXT", platform::kReadText);
@@ -224,7 +224,7 @@ TEST_F(Files, AppendLandsAfterTheLastByte) {
     SCOPED_TRACE(row.what);
     write_file("OLD.DAT", row.before);
     int file = open_ok("OLD.DAT", platform::kAppendText);
-    EXPECT_EQ(platform::file_size(file), static_cast<int32_t>(row.before.size()));
+    EXPECT_EQ(backend::size(platform::handle_of(file)), static_cast<int32_t>(row.before.size()));
     EXPECT_TRUE(platform::write_text(file, "cd\n"));
     EXPECT_TRUE(platform::close_file(file));
     EXPECT_EQ(read_file("OLD.DAT"), row.after);
@@ -247,7 +247,7 @@ TEST_F(Files, AWholeRecordReachesDiskOnlyAtClose) {
   int file = open_ok("GD0314_1.DAT", platform::kAppendText);
   for (const std::string& line : record) EXPECT_TRUE(platform::write_text(file, line.c_str()));
   EXPECT_EQ(read_file("GD0314_1.DAT"), "");
-  EXPECT_EQ(platform::file_size(file), 0);
+  EXPECT_EQ(backend::size(platform::handle_of(file)), 0);
   EXPECT_TRUE(platform::close_file(file));
   EXPECT_EQ(read_file("GD0314_1.DAT"), disk);
 }
@@ -257,7 +257,7 @@ TEST_F(Files, SizeCountsTheDisk) {
   int file = open_ok("OUT.TXT", platform::kAppendText);
   EXPECT_TRUE(platform::write_text(file, std::string(600, 'a').c_str()));
   // The first 512 bytes went out when the buffer filled.
-  EXPECT_EQ(platform::file_size(file), 512);
+  EXPECT_EQ(backend::size(platform::handle_of(file)), 512);
   EXPECT_TRUE(platform::close_file(file));
   EXPECT_EQ(read_file("OUT.TXT"), std::string(600, 'a'));
 }
