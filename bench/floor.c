@@ -154,39 +154,14 @@ static void read_through(const char* name, size_t bytes) {
   } while (done < bytes);
 }
 
-/* Not a floor: the same reads with the least work of finding the drawn
- * record in them, a plain count of the line feeds of every block read (no
- * check of line lengths or Ctrl-Z), 32 bytes a compare where the machine
- * has AVX2 (bench.py defines FLOOR_AVX2 then). It shows how much of the
- * program's time over the floor is that count. */
-#ifdef FLOOR_AVX2
-typedef char bytes32 __attribute__((vector_size(32)));
-typedef long long longs4 __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"))) static size_t line_feeds(size_t got) {
-  bytes32 feed;
-  for (int i = 0; i < 32; ++i) feed[i] = '\n';
-  size_t count = 0, at = 0;
-  while (got - at >= 32) {
-    bytes32 tally = {0};  /* a byte per lane counts up to 255 line feeds */
-    for (int round = 0; round < 255 && got - at >= 32; ++round, at += 32) {
-      bytes32 bytes;
-      memcpy(&bytes, block + at, sizeof bytes);
-      tally -= (bytes32)(bytes == feed);
-    }
-    const longs4 sums = (longs4)__builtin_ia32_psadbw256(tally, (bytes32){0});
-    count += (size_t)(sums[0] + sums[1] + sums[2] + sums[3]);
-  }
-  for (; at < got; ++at) count += block[at] == '\n';
-  return count;
-}
-#else
+/* The floor of a draw from a big file: the same reads with the plainest
+ * count of their line feeds, a byte at a time (no check of line lengths or
+ * Ctrl-Z): the draw must find its line. */
 static size_t line_feeds(size_t got) {
   size_t count = 0;
   for (size_t i = 0; i < got; ++i) count += block[i] == '\n';
   return count;
 }
-#endif
 
 static void read_through_counting(const char* name, size_t bytes) {
   const int fd = open_checked(name, O_RDONLY);

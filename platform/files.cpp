@@ -118,6 +118,15 @@ bool fill(Slot* slot) {
   return true;
 }
 
+// The line feeds among the kBlock bytes at `block`: a loop the compiler
+// makes one compare of many bytes at once.
+constexpr int kBlock = 32;
+int line_feeds(const char* block) {
+  int feeds = 0;
+  for (int i = 0; i < kBlock; ++i) feeds += block[i] == '\n';
+  return feeds;
+}
+
 // Takes a whole line from the buffered text when its line feed is among
 // the next limit - 1 bytes before the text ends: then it is one piece,
 // whatever CRs it holds. Copies it to `buffer` (where not null) without
@@ -220,22 +229,38 @@ bool read_line(int file, char* buffer, int limit) {
 bool skip_lines(int file, int32_t count, int limit) {
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end || limit <= 1) return count <= 0;
+  const int32_t longest = limit - 1;
   int32_t done = 0;
   while (done < count) {
-    // Whole lines within the buffered text, one memchr each.
+    if (slot->at_end) return false;  // read_line has met the end of the text
     const char* const start = slot->read_buffer;
-    const int32_t longest = limit - 1;
-    while (done < count) {
-      const int32_t left = slot->text_end - slot->read_pos;
-      const int32_t span = left < longest ? left : longest;
-      const void* feed = span > 0 ? __builtin_memchr(start + slot->read_pos, '\n', span) : nullptr;
-      if (feed == nullptr) break;
-      slot->read_pos = static_cast<int32_t>(static_cast<const char*>(feed) - start) + 1;
-      ++done;
+    const char* const end = start + slot->text_end;
+    const char* at = start + slot->read_pos;  // where a line starts
+    // Blocks that each hold a line feed hold only lines of fewer than
+    // 2 * kBlock bytes, which a read takes whole: their line feeds are
+    // counted a block at a time. Back then to where the last line begins.
+    if (longest >= 2 * kBlock - 1) {
+      const char* block = at;
+      while (end - block >= kBlock) {
+        const int feeds = line_feeds(block);
+        if (feeds == 0 || done + feeds >= count) break;
+        done += feeds;
+        block += kBlock;
+      }
+      if (block != at) {
+        at = block;
+        while (at[-1] != '\n') --at;
+      }
     }
-    // The rest of a line, one at a time, as read_line reads it.
-    if (done < count && !read_line(file, nullptr, limit)) return false;
-    if (done < count) ++done;
+    // Then one line, where its feed is buffered within reach; else as
+    // read_line reads it (a long line, or one that the buffer cuts).
+    const int32_t left = static_cast<int32_t>(end - at);
+    const void* feed =
+        left > 0 ? __builtin_memchr(at, '\n', left < longest ? left : longest) : nullptr;
+    if (feed != nullptr) at = static_cast<const char*>(feed) + 1;
+    slot->read_pos = static_cast<int32_t>(at - start);
+    if (feed == nullptr && !read_line(file, nullptr, limit)) return false;
+    ++done;
   }
   return true;
 }
