@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr long kHoldStepNanoseconds = 10 * 1000 * 1000;
+// Times a run clears what stands at the hold name before it gives up:
+// each clearing makes room, so only another run planting again needs more.
+constexpr int kMostClearings = 8;
 
 int held_fd = -1;      // the hold file this run holds
 int held_dir_fd = -1;  // in this directory
@@ -29,26 +33,125 @@ mode_t hold_mode(const struct stat& directory) {
   return mode;
 }
 
-// Opens the hold file, made with exactly its bits where it is missing.
-int open_hold(const posix::Folder& folder) {
-  const mode_t mode = hold_mode(folder.info);
+// A hold file left standing that this program could have made: a regular
+// file of one link, of the runner or of the directory's owner, with the bits
+// this program gives it. Anything else at the name is debris.
+bool could_have_made(const struct stat& info, const struct stat& directory) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+         (info.st_uid == geteuid() || info.st_uid == directory.st_uid) &&
+         (info.st_mode & 07777) == hold_mode(directory);
+}
+
+// Makes the file `name` afresh (never one that stands there) with exactly
+// the hold's bits. Its owner and group are the directory's where the maker
+// may give them (the superuser both, a member of the group the group), so
+// that its classes are the directory's.
+int make_hold(const posix::Folder& folder, const char* name) {
   const mode_t mask = umask(0);
-  const int fd = openat(folder.fd, posix::kHoldName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        mode);
+  const int fd = openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        hold_mode(folder.info));
   umask(mask);
   if (fd < 0) return -1;
-  // The hold's owner and group are the directory's where the maker may
-  // give them (the superuser both, a member of the group the group), so
-  // that its classes are the directory's.
+  const uid_t owner = geteuid() == 0 ? folder.info.st_uid : static_cast<uid_t>(-1);
   struct stat info;
-  if (fstat(fd, &info) == 0 && info.st_uid == geteuid()) {
-    const uid_t owner = geteuid() == 0 ? folder.info.st_uid : static_cast<uid_t>(-1);
-    if ((owner != static_cast<uid_t>(-1) && owner != info.st_uid) ||
-        info.st_gid != folder.info.st_gid) {
-      if (fchown(fd, owner, folder.info.st_gid) != 0) fchown(fd, owner, static_cast<gid_t>(-1));
-    }
+  if (fstat(fd, &info) == 0 && ((owner != static_cast<uid_t>(-1) && owner != info.st_uid) ||
+                                info.st_gid != folder.info.st_gid)) {
+    if (fchown(fd, owner, folder.info.st_gid) != 0) fchown(fd, owner, static_cast<gid_t>(-1));
   }
   return fd;
+}
+
+// Takes away the debris pinned as `debris` at the hold name in one step: a
+// fresh hold file, made and held under a temporary name, changes places
+// with it, and what came out is removed. The fresh file, held, or -1: when
+// the name held something else by then (another run cleared it first: look
+// again), or the debris cannot be removed (errno set, *stuck).
+int replace_debris(const posix::Folder& folder, const struct stat& debris, bool* stuck) {
+  *stuck = false;
+  char temp[platform::kNameSize];
+  int fd = -1;
+  for (int number = 0; number < platform::kTempNames && fd < 0; ++number) {
+    platform::temp_name(number, temp);
+    fd = make_hold(folder, temp);
+    if (fd < 0 && errno != EEXIST) break;
+    // A sweep of another run may take an unheld temporary file away.
+    if (fd >= 0 && (posix::lock(fd, LOCK_EX | LOCK_NB) != 0 ||
+                    !posix::still_named(fd, folder.fd, temp))) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    *stuck = true;
+    return -1;
+  }
+  if (renameat2(folder.fd, temp, folder.fd, posix::kHoldName, RENAME_EXCHANGE) != 0) {
+    // No exchange on this file system: a removal by name, after a look.
+    struct stat there;
+    const bool same = fstatat(folder.fd, posix::kHoldName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      posix::same_file(there, debris);
+    const int flags = S_ISDIR(debris.st_mode) ? AT_REMOVEDIR : 0;
+    *stuck = same && unlinkat(folder.fd, posix::kHoldName, flags) != 0;
+    if (!*stuck && renameat2(folder.fd, temp, folder.fd, posix::kHoldName, RENAME_NOREPLACE) == 0) {
+      return fd;
+    }
+    const int saved = errno;
+    unlinkat(folder.fd, temp, 0);
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  struct stat out;
+  const bool is_debris = fstatat(folder.fd, temp, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         posix::same_file(out, debris);
+  if (is_debris && (unlinkat(folder.fd, temp, S_ISDIR(out.st_mode) ? AT_REMOVEDIR : 0) == 0 ||
+                    errno == ENOENT)) {
+    return fd;
+  }
+  // Another run's hold came out, or debris that cannot be removed: the
+  // name gets it back, and the fresh file goes.
+  const int saved = errno;
+  renameat2(folder.fd, temp, folder.fd, posix::kHoldName, RENAME_EXCHANGE);
+  unlinkat(folder.fd, temp, 0);
+  ::close(fd);
+  *stuck = is_debris;
+  errno = saved;
+  return -1;
+}
+
+// The hold file's descriptor, not yet held by this run unless *held: made
+// afresh (*made), or one left standing there. -1 when this run may not make
+// files in the directory (*alone), or could not clear the name.
+int open_hold(const posix::Folder& folder, int* clearings, bool* made, bool* held, bool* alone) {
+  *made = false;
+  *held = false;
+  *alone = false;
+  for (;;) {
+    int fd = make_hold(folder, posix::kHoldName);
+    if (fd >= 0 || errno != EEXIST) {
+      *made = fd >= 0;
+      *alone = fd < 0;
+      return fd;
+    }
+    fd = openat(folder.fd, posix::kHoldName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    // No file to hold there: a link, a directory, a FIFO, a file this run
+    // may not open.
+    if ((*clearings)++ >= kMostClearings) return -1;
+    struct stat debris;
+    if (fstatat(folder.fd, posix::kHoldName, &debris, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      return -1;
+    }
+    bool stuck = false;
+    fd = replace_debris(folder, debris, &stuck);
+    if (fd >= 0) {
+      *made = true;
+      *held = true;
+      return fd;
+    }
+    if (stuck) return -1;
+  }
 }
 
 // The hold file leaves with the run: removed while still held.
@@ -79,17 +182,33 @@ bool hold_directory(const char* directory, int tries) {
   if (!folder.found) return true;  // the mode's own steps report a missing directory
   if (held_fd >= 0) return held_dir_fd == folder.fd;
   int fd = -1;
+  int clearings = 0;
+  bool made = false;  // by this run: its owner and bits are this program's
   for (int waits = 0;;) {
-    if (fd < 0) fd = open_hold(folder);
-    // A run that cannot open the hold (it may not write there) works on
-    // alone; its own writes then fail as they would.
-    if (fd < 0) return true;
-    if (posix::lock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (posix::still_named(fd, folder.fd, posix::kHoldName)) break;
-      // Its holder removed it as it let go: the next one is made afresh.
+    bool held = false;
+    if (fd < 0) {
+      bool alone = false;
+      fd = open_hold(folder, &clearings, &made, &held, &alone);
+      // A run that may not make files in the directory works on alone; its
+      // own writes then fail as they would. One that cannot clear the
+      // hold's name may not file.
+      if (fd < 0) return alone;
+    }
+    if (held || posix::lock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat info;
+      if (!posix::still_named(fd, folder.fd, posix::kHoldName)) {
+        // Its holder removed it as it let go: the next one is made afresh.
+        ::close(fd);
+        fd = -1;
+        if (waits++ >= tries) return false;
+        continue;
+      }
+      if (made || (fstat(fd, &info) == 0 && could_have_made(info, folder.info))) break;
+      // A file this program did not make: debris, removed while held.
+      const bool removed = unlinkat(folder.fd, posix::kHoldName, 0) == 0;
       ::close(fd);
       fd = -1;
-      if (waits++ >= tries) return false;
+      if (!removed || clearings++ >= kMostClearings) return false;
       continue;
     }
     if (errno != EWOULDBLOCK || waits++ >= tries) {
