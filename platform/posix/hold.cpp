@@ -61,12 +61,56 @@ int make_hold(const posix::Folder& folder, const char* name) {
   return fd;
 }
 
-// Takes away the debris pinned as `debris` at the hold name in one step: a
-// fresh hold file, made and held under a temporary name, changes places
-// with it, and what came out is removed. The fresh file, held, or -1: when
-// the name held something else by then (another run cleared it first: look
-// again), or the debris cannot be removed (errno set, *stuck).
-int replace_debris(const posix::Folder& folder, const struct stat& debris, bool* stuck) {
+void wait_a_step() {
+  // Counted steps rather than a clock: a frozen or stepped clock cannot
+  // make a wait endless.
+  struct timespec step = {0, kHoldStepNanoseconds};
+  nanosleep(&step, nullptr);
+}
+
+// Removes what came out of the hold name when a fresh hold went in, now at
+// `temp`: the debris, or a hold that another run put there meanwhile,
+// which it may still be in, so only once nobody holds it (within `tries`
+// waits). False when it cannot be removed: a file this run may not open
+// (it cannot be told from a hold), a directory with something in it, a
+// holder that does not let go.
+bool clear_out(const posix::Folder& folder, const char* temp, int tries) {
+  const int fd = openat(folder.fd, temp, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int refusal = errno;
+    struct stat out;
+    if (refusal == ENOENT || fstatat(folder.fd, temp, &out, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT;  // a sweep took it away
+    }
+    if (S_ISREG(out.st_mode)) return false;
+    return unlinkat(folder.fd, temp, S_ISDIR(out.st_mode) ? AT_REMOVEDIR : 0) == 0 ||
+           errno == ENOENT;
+  }
+  struct stat out;
+  bool cleared = fstat(fd, &out) == 0;
+  if (cleared && S_ISREG(out.st_mode)) {
+    for (int waits = 0; posix::lock(fd, LOCK_EX | LOCK_NB) != 0; wait_a_step()) {
+      if (errno != EWOULDBLOCK || waits++ >= tries) {
+        cleared = false;
+        break;
+      }
+    }
+  }
+  if (cleared && posix::still_named(fd, folder.fd, temp)) {
+    cleared = unlinkat(folder.fd, temp, 0) == 0 || errno == ENOENT;
+  }
+  ::close(fd);
+  return cleared;
+}
+
+// Takes away the debris pinned as `debris` (no regular file) at the hold
+// name in one step: a fresh hold file, made and held under a temporary
+// name, changes places with it, and what came out is removed (clear_out).
+// The fresh file, held, or -1: when the name held something else by then
+// (another run cleared it first: look again), or what stood there could not
+// be removed (*stuck).
+int replace_debris(const posix::Folder& folder, const struct stat& debris, int tries,
+                   bool* stuck) {
   *stuck = false;
   char temp[platform::kNameSize];
   int fd = -1;
@@ -89,40 +133,35 @@ int replace_debris(const posix::Folder& folder, const struct stat& debris, bool*
     // No exchange on this file system: a removal by name, after a look.
     struct stat there;
     const bool same = fstatat(folder.fd, posix::kHoldName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      posix::same_file(there, debris);
+                      posix::same_file(there, debris) &&
+                      (there.st_mode & S_IFMT) == (debris.st_mode & S_IFMT);
     const int flags = S_ISDIR(debris.st_mode) ? AT_REMOVEDIR : 0;
     *stuck = same && unlinkat(folder.fd, posix::kHoldName, flags) != 0;
     if (!*stuck && renameat2(folder.fd, temp, folder.fd, posix::kHoldName, RENAME_NOREPLACE) == 0) {
       return fd;
     }
-    const int saved = errno;
     unlinkat(folder.fd, temp, 0);
     ::close(fd);
-    errno = saved;
     return -1;
   }
-  struct stat out;
-  const bool is_debris = fstatat(folder.fd, temp, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         posix::same_file(out, debris);
-  if (is_debris && (unlinkat(folder.fd, temp, S_ISDIR(out.st_mode) ? AT_REMOVEDIR : 0) == 0 ||
-                    errno == ENOENT)) {
-    return fd;
+  // The fresh file now holds the name: every other run waits for it.
+  if (clear_out(folder, temp, tries)) return fd;
+  // What came out could not go: the name gets it back, and the fresh file
+  // goes.
+  if (posix::still_named(fd, folder.fd, posix::kHoldName)) {
+    renameat2(folder.fd, temp, folder.fd, posix::kHoldName, RENAME_EXCHANGE);
   }
-  // Another run's hold came out, or debris that cannot be removed: the
-  // name gets it back, and the fresh file goes.
-  const int saved = errno;
-  renameat2(folder.fd, temp, folder.fd, posix::kHoldName, RENAME_EXCHANGE);
-  unlinkat(folder.fd, temp, 0);
+  if (posix::still_named(fd, folder.fd, temp)) unlinkat(folder.fd, temp, 0);
   ::close(fd);
-  *stuck = is_debris;
-  errno = saved;
+  *stuck = true;
   return -1;
 }
 
 // The hold file's descriptor, not yet held by this run unless *held: made
 // afresh (*made), or one left standing there. -1 when this run may not make
 // files in the directory (*alone), or could not clear the name.
-int open_hold(const posix::Folder& folder, int* clearings, bool* made, bool* held, bool* alone) {
+int open_hold(const posix::Folder& folder, int tries, int* clearings, bool* made, bool* held,
+              bool* alone) {
   *made = false;
   *held = false;
   *alone = false;
@@ -135,16 +174,25 @@ int open_hold(const posix::Folder& folder, int* clearings, bool* made, bool* hel
     }
     fd = openat(folder.fd, posix::kHoldName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) return fd;
-    // No file to hold there: a link, a directory, a FIFO, a file this run
-    // may not open.
+    const int refusal = errno;
     if ((*clearings)++ >= kMostClearings) return -1;
     struct stat debris;
     if (fstatat(folder.fd, posix::kHoldName, &debris, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone meanwhile
       return -1;
     }
+    if (S_ISREG(debris.st_mode)) {
+      // A file this run may not open cannot be told from another run's
+      // hold: it is not taken away, and a run that may write the directory
+      // does not file without its hold. Any other file came meanwhile
+      // (another run cleared the name): it is opened.
+      if (refusal != EACCES && refusal != EPERM) continue;
+      *alone = faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0;
+      return -1;
+    }
+    // No file to hold there: a link, a directory, a FIFO.
     bool stuck = false;
-    fd = replace_debris(folder, debris, &stuck);
+    fd = replace_debris(folder, debris, tries, &stuck);
     if (fd >= 0) {
       *made = true;
       *held = true;
@@ -188,7 +236,7 @@ bool hold_directory(const char* directory, int tries) {
     bool held = false;
     if (fd < 0) {
       bool alone = false;
-      fd = open_hold(folder, &clearings, &made, &held, &alone);
+      fd = open_hold(folder, tries, &clearings, &made, &held, &alone);
       // A run that may not make files in the directory works on alone; its
       // own writes then fail as they would. One that cannot clear the
       // hold's name may not file.
@@ -216,10 +264,7 @@ bool hold_directory(const char* directory, int tries) {
       ::close(fd);
       return !busy;
     }
-    // Counted steps rather than a clock: a frozen or stepped clock cannot
-    // make the wait endless.
-    struct timespec step = {0, kHoldStepNanoseconds};
-    nanosleep(&step, nullptr);
+    wait_a_step();
   }
   held_fd = fd;
   held_dir_fd = folder.fd;
