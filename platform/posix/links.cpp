@@ -178,6 +178,11 @@ bool follow_links(Found* found, Walk* walk) {
       return false;
     }
     const bool allowed = may_follow(found->info, next.info);
+    if (next.dir_fd == found->dir_fd && found->owns_dir) {
+      // The next entry lies in the same directory: it keeps it open.
+      next.owns_dir = true;
+      found->owns_dir = false;
+    }
     release_found(found);
     if (!allowed) {
       release_found(&next);

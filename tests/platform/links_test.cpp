@@ -52,14 +52,23 @@ class Links : public TempDirTest {
   }
 
   // Every way the program uses a name: read, appended to, replaced. All
-  // three succeed or all three are refused, and a refusal leaves the
-  // secret as it was.
+  // three succeed or all three are refused, and none leaves a descriptor
+  // open.
   void expect_used(const std::string& name, bool used) const {
     const platform::OpenStatus opened = used ? platform::kOpened : platform::kRefused;
     EXPECT_EQ(open_status(name, platform::kReadText), opened) << name;
+    // (The run keeps its color directory open from its first step on.)
+    const int open_before = open_descriptors();
     EXPECT_EQ(open_status(name, platform::kAppendText), opened) << name;
     EXPECT_EQ(platform::can_replace(dos(name).c_str()), used) << name;
     EXPECT_EQ(replace(name), used ? platform::kInstalled : platform::kNotInstalled) << name;
+    EXPECT_EQ(open_descriptors(), open_before) << name;
+  }
+
+  static int open_descriptors() {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1;
+    return count;
   }
 };
 
@@ -97,6 +106,9 @@ TEST_F(Links, EveryLinkOfAChainIsJudged) {
        {{"Color/NAME.DAT", "Dir/s.dat", kRoot}, {"Color/Dir", "../Secret", kHer}}, kRoot, false},
       {"root's link through root's link to root's directory",
        {{"Color/NAME.DAT", "Dir/s.dat", kRoot}, {"Color/Dir", "../Secret", kRoot}}, kRoot, true},
+      {"root's link to root's link beside its file",
+       {{"Color/NAME.DAT", "../Secret/L.DAT", kRoot}, {"Secret/L.DAT", "s.dat", kRoot}}, kRoot,
+       true},
       {"her link through her link to root's directory, to her file",
        {{"Color/NAME.DAT", "Dir/s.dat", kHer}, {"Color/Dir", "../Secret", kHer}}, kHer, false},
   };
