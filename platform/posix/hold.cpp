@@ -1,5 +1,12 @@
-// Holding a color directory while filing.
-#include "platform/posix/hold.h"
+// Holding a color directory while filing, and sweeping away the debris of
+// runs that died. The hold is a file in it (kHoldName) that its holder
+// creates (or finds) and holds with flock while the run lasts, and removes
+// before it lets go. Its permission bits give write access to
+// the classes of users who may write the directory's files and read access
+// to nobody; only a descriptor open for writing can be had, so a user who
+// may only read the directory cannot hold it. A hold file that nobody holds
+// (its run was killed) is taken over by the next filing, or swept away as
+// debris by any run that writes, with the temporary files of runs that died.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +18,8 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/directory.h"
+#include "platform/posix/folder.h"
 #include "platform/posix/held_files.h"
 #include "platform/posix/links.h"
 
@@ -202,6 +211,12 @@ int open_hold(const posix::Folder& folder, int tries, int* clearings, bool* made
   }
 }
 
+// Removes the hold file of `folder` when nobody holds it.
+void remove_unheld_hold(const posix::Folder& folder) {
+  if (held_fd >= 0 && held_dir_fd == folder.fd) return;  // this run's own
+  posix::remove_if_unheld(folder.fd, posix::kHoldName, O_WRONLY);
+}
+
 // The hold file leaves with the run: removed while still held.
 void let_go() {
   if (held_fd < 0) return;
@@ -213,15 +228,6 @@ void let_go() {
 }
 
 }  // namespace
-
-namespace posix {
-
-void remove_unheld_hold(const Folder& folder) {
-  if (held_fd >= 0 && held_dir_fd == folder.fd) return;  // this run's own
-  remove_if_unheld(folder.fd, kHoldName, O_WRONLY);
-}
-
-}  // namespace posix
 
 namespace platform {
 
@@ -271,6 +277,45 @@ bool hold_directory(const char* directory, int tries) {
   static bool registered = false;
   if (!registered) registered = atexit(let_go) == 0;
   return true;
+}
+
+}  // namespace platform
+
+namespace {
+
+// Below about this many entries, one read of a directory costs less than
+// looking for each temporary name in it.
+constexpr off_t kReadBelowBytes = 16384;
+
+void sweep(const posix::Folder& folder, int number) {
+  char name[platform::kNameSize];
+  platform::temp_name(number, name);
+  posix::remove_if_unheld(folder.fd, name, O_RDONLY);
+}
+
+}  // namespace
+
+namespace platform {
+
+// The temporaries come from a read of the directory: this run's listing of
+// it when it has one, else a read made for them, unless the directory is so
+// big that a look for each of the hundred names is cheaper.
+void remove_stale_temp_files(const char* directory) {
+  const posix::Folder& folder = posix::folder(directory);
+  if (!folder.found) return;
+  bool taken[kTempNames] = {};
+  bool hold_taken = false;
+  if (posix::listed_temporaries(folder, taken, &hold_taken) ||
+      (folder.info.st_size < kReadBelowBytes &&
+       posix::read_temporaries(folder, taken, &hold_taken))) {
+    for (int number = 0; number < kTempNames; ++number) {
+      if (taken[number]) sweep(folder, number);
+    }
+  } else {
+    for (int number = 0; number < kTempNames; ++number) sweep(folder, number);
+    hold_taken = true;
+  }
+  if (hold_taken) remove_unheld_hold(folder);
 }
 
 }  // namespace platform
