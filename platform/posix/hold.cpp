@@ -1,12 +1,12 @@
 // Holding a color directory while filing, and sweeping away the debris of
 // runs that died. The hold is a file in it (kHoldName) that its holder
 // creates (or finds) and holds with flock while the run lasts, and removes
-// before it lets go. Its permission bits give write access to
-// the classes of users who may write the directory's files and read access
-// to nobody; only a descriptor open for writing can be had, so a user who
-// may only read the directory cannot hold it. A hold file that nobody holds
-// (its run was killed) is taken over by the next filing, or swept away as
-// debris by any run that writes, with the temporary files of runs that died.
+// before it lets go. Its permission bits give write access to the classes
+// of users who may write the directory's files and read access to nobody;
+// only a descriptor open for writing can be had, so a user who may only
+// read the directory cannot hold it. A hold file that nobody holds (its run
+// was killed) is taken over by the next filing, or swept away as debris by
+// any run that writes, with the temporary files of runs that died.
 
 #include <errno.h>
 #include <fcntl.h>

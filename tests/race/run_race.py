@@ -34,13 +34,13 @@ and with her link planted at the hold's name before every round, three
 root filings run at once:
   /FS hold   every round files three records and every run succeeds.
 Each race runs with the kernel's fs.protected_symlinks at 0 and at 1 where
-the test may set it (the value is put back afterwards), within about 60
-seconds or 3,000 runs in all. A "win" is a run after which the file outside
+the test may set it (the value is put back afterwards), within about 150
+seconds or 7,500 runs in all (750 runs a race). A "win" is a run after which the file outside
 changed, or KR_COLOR.DAT holds the outside text; for /FS hold, a round in
 which a run failed or a record was lost.
 
 Usage: run_race.py --exe build/kr_tints --swapper build/tests/race/kr_race_swapper
-                   [--seconds 60] [--runs 3000]
+                   [--seconds 150] [--runs 7500]
 """
 
 import argparse
@@ -456,8 +456,8 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
     parser.add_argument("--swapper", required=True, help="her program that swaps two names")
-    parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--runs", type=int, default=3000)
+    parser.add_argument("--seconds", type=float, default=150)
+    parser.add_argument("--runs", type=int, default=7500)
     options = parser.parse_args()
     if os.geteuid() != 0 or shutil.which("useradd") is None:
         print("skipped: needs the superuser and useradd")
