@@ -1,5 +1,6 @@
-// What the POSIX backend does with an open directory: reads its entries,
-// finds the other spelling of a name, and syncs it.
+// What the POSIX backend does with directories: opens them and host paths
+// regardless of letter case, reads their entries, finds the other spelling
+// of a name, and syncs them.
 #pragma once
 
 #include <dirent.h>
@@ -12,8 +13,21 @@
 
 namespace posix {
 
+// A host path and its terminator: the host's limit, past which no call
+// takes a path (ENAMETOOLONG).
+constexpr size_t kPathBytes = PATH_MAX;
+
 // A name of an entry and its terminator.
 constexpr size_t kNameBytes = NAME_MAX + 1;
+
+// Resolves the host path path[0, length) ('/' separates components, a
+// terminator follows it) component by component, in place. A component
+// that does not exist as spelled is looked up without regard to ASCII
+// letter case in its directory and takes the spelling found there (the
+// first in byte order, of the same length); from the first one that cannot
+// be found on, the components keep the given spelling. True when every
+// component exists, in some letter case (false for an empty path).
+bool resolve_in_place(char* path, size_t length);
 
 // Opens the directory at the host path `host` (as spelled, or where that is
 // missing, as found regardless of ASCII letter case) as `directory`, whose

@@ -29,6 +29,16 @@ int refuse(int fd, platform::OpenStatus* status, platform::OpenStatus why) {
   return -1;
 }
 
+// A file that the superuser makes in a directory of another user is that
+// user's, as if she had made it, so that her own runs can go on with it
+// (owner and group on the descriptor made; where that fails, as made).
+void give_to_directory_owner(int fd, const platform::Directory& directory) {
+  if (geteuid() != 0 || directory.owner == 0) return;
+  if (fchown(fd, directory.owner, directory.group) != 0) {
+    fchown(fd, directory.owner, static_cast<gid_t>(-1));
+  }
+}
+
 }  // namespace
 
 namespace backend {
@@ -73,6 +83,7 @@ int create(const platform::Directory& directory, const char* name, const platfor
   if (fd < 0) {
     return refuse(-1, status, errno == EEXIST ? platform::kExists : status_from_errno(errno));
   }
+  give_to_directory_owner(fd, directory);
   *status = platform::kOpened;
   return fd;
 }

@@ -17,7 +17,6 @@
 
 #include "platform/backend.h"
 #include "platform/posix/directory.h"
-#include "platform/posix/host_path.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
 

@@ -217,7 +217,7 @@ def code_kind(symbols: Symbols, call: Call) -> str:
              ("first_spelling", "lookup"), ("resolve", "lookup"), ("read_temporaries", "sweep"),
              ("clear_debris", "sweep"),
              ("list_directory", "search"), ("find_first", "search"), ("open_hold", "hold"),
-             ("hold_directory", "hold")]
+             ("make_hold", "hold"), ("replace_debris", "hold"), ("hold_directory", "hold")]
     for name, kind in kinds:
         if name in function:
             return kind
