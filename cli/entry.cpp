@@ -31,7 +31,7 @@ void look_up_paths() {
 // Runs the chosen mode once the paths are set.
 void run_choice(const Choice& choice) {
   if (choice.option == nullptr) fail(choice.error);
-  if (choice.ratio != 0) state.divine_will_ratio = choice.ratio;
+  state.divine_will_ratio = choice.ratio != 0 ? choice.ratio : kDefaultDivineWillRatio;
   if (choice.option->title_header) print(texts::kTitleHeader);
   choice.option->mode();
 }

@@ -18,31 +18,75 @@ namespace {
 
 constexpr int kRecordsPerCollection = 8;
 constexpr int kNamesPerDay = 10;  // digits 0..9
+constexpr int kDayPrefixLength = 7;  // "GD", month, day, "_"
+constexpr char kCtrlZ = 26;
 
-// A new pending file's name: "GD", month, day, "_" and the number of files
-// of that prefix made before (ending the program when ten exist), ".DAT".
+// The names of one day's prefix ("GD", month, day, "_") in the color
+// directory: how many files have it and at most one more character (any
+// extension or none), and which numbers 0..9 have their .DAT or .COL name
+// taken, one bit per number.
+struct DayNames {
+  int count;
+  uint16_t dat_taken;
+  uint16_t col_taken;
+};
+
+DayNames list_day_names(const char* prefix) {
+  char pattern[kPathSize];
+  if (!path_in_color_directory(pattern, prefix) || !append_text(pattern, "*.*")) {
+    fail(kBadParameters);
+  }
+  DayNames names = {0, 0, 0};
+  platform::FindRecord found;
+  for (bool more = xfind_first(pattern, &found); more; more = xfind_next(&found)) {
+    ++names.count;
+    // The search matched the prefix: what follows it tells a numbered name.
+    const char* rest = found.name + kDayPrefixLength;
+    if (rest[0] < '0' || rest[0] > '9' || rest[1] != '.') continue;
+    const uint16_t bit = static_cast<uint16_t>(1u << (rest[0] - '0'));
+    if (equal_ignoring_ascii_case(rest + 2, kPendingExtension)) names.dat_taken |= bit;
+    if (equal_ignoring_ascii_case(rest + 2, kCollectionExtension)) names.col_taken |= bit;
+  }
+  return names;
+}
+
+// `prefix`, the digit of `number` and "." and `extension` as `name`.
+void xnumbered_name(char (&name)[kSourceNameSize], const char* prefix, int number,
+                    const char* extension) {
+  const char digit[3] = {static_cast<char>('0' + number), '.', '\0'};
+  if (!copy_text(name, prefix) || !append_text(name, digit) || !append_text(name, extension)) {
+    fail(kBadParameters);
+  }
+}
+
+// Error 4, shown with the name `prefix`, "n" and ".COL".
+[[noreturn]] void fail_no_more_names(const char* prefix) {
+  copy_text(state.source_name, prefix);
+  append_text(state.source_name, "n.");
+  append_text(state.source_name, kCollectionExtension);
+  fail(kNoMorePendingNames);
+}
+
+// A new pending file's name: "GD", month, day, "_", a number and ".DAT". The
+// number is that of the files of the prefix made before, moved up to the
+// first whose .DAT and .COL names are both free, so that the file can
+// become a collection at eight records. Ten such files, or no free number,
+// end the program with error 4.
 void name_new_pending_file() {
   platform::LocalTime now;
   platform::local_time(&now);
-  copy_text(state.source_name, kPendingPrefix);
-  append_two_digits(state.source_name, kSourceNameSize, now.month);
-  append_two_digits(state.source_name, kSourceNameSize, now.day);
-  append_text(state.source_name, "_");
-  char pattern[kPathSize];
-  path_in_color_directory(pattern, state.source_name);
-  append_text(pattern, "*.*");
-  int taken = 0;
-  platform::FindRecord found;
-  for (bool more = xfind_first(pattern, &found); more; more = xfind_next(&found)) ++taken;
-  if (taken >= kNamesPerDay) {
-    append_text(state.source_name, "n.");
-    append_text(state.source_name, kCollectionExtension);
-    fail(kNoMorePendingNames);
+  char prefix[kSourceNameSize];
+  copy_text(prefix, kPendingPrefix);
+  append_two_digits(prefix, kSourceNameSize, now.month);
+  append_two_digits(prefix, kSourceNameSize, now.day);
+  append_text(prefix, "_");
+  const DayNames names = list_day_names(prefix);
+  int number = names.count;
+  while (number < kNamesPerDay && ((names.dat_taken | names.col_taken) >> number & 1u) != 0) {
+    ++number;
   }
-  const char digit[2] = {static_cast<char>('0' + taken), '\0'};
-  append_text(state.source_name, digit);
-  append_text(state.source_name, ".");
-  append_text(state.source_name, kPendingExtension);
+  if (number >= kNamesPerDay) fail_no_more_names(prefix);
+  xnumbered_name(state.source_name, prefix, number, kPendingExtension);
 }
 
 // Sets the source name to the pending file: the first one in directory
@@ -67,10 +111,30 @@ enum class Pending {
   kFull,       // eight records or more: it is a collection already
 };
 
+struct PendingFile {
+  Pending kind;
+  int32_t size;  // bytes on disk, as inspected
+  int32_t keep;  // kOpen: of them, the header and the whole records
+};
+
+// True when the last of the `size` bytes of `path` is a Ctrl-Z.
+bool ends_in_ctrl_z(const char* path, int32_t size) {
+  int file = -1;
+  if (platform::open_file(path, platform::kReadBinary, &file) != platform::kOpened) return false;
+  char last[2];
+  // Pieces of one byte: the bytes before the last are read past one by one.
+  const bool found = platform::skip_lines(file, size - 1, 2) &&
+                     platform::read_line(file, last, 2) && last[0] == kCtrlZ;
+  platform::close_file(file);
+  return found;
+}
+
 // Ends the program with error 5 when the file is not a pending file that
-// filing wrote (its first line is not the header): appended to, its records
-// would be misread.
-Pending xinspect_pending_file(const char* path) {
+// filing wrote: its first line is not the header, or (when it is to be
+// appended to) it is not the header and whole records, with at most a
+// Ctrl-Z after them. Appended to, its records would be misread, or lie
+// after the end of its text.
+PendingFile xinspect_pending_file(const char* path) {
   int file = -1;
   if (platform::open_file(path, platform::kReadText, &file) != platform::kOpened) {
     fail(kCannotOpenCollection);
@@ -80,9 +144,20 @@ Pending xinspect_pending_file(const char* path) {
   const int32_t size = platform::file_size(file);
   platform::close_file(file);
   const bool started = any && layout_of(first_line) == Layout::kCurrent;
-  if (size < kHeaderBytes && (!any || started)) return Pending::kUnstarted;
+  PendingFile pending = {Pending::kUnstarted, size, size};
+  if (size < kHeaderBytes && (!any || started)) return pending;
   if (!started) fail(kCannotOpenCollection);
-  return count_after_append(size) - 1 >= kRecordsPerCollection ? Pending::kFull : Pending::kOpen;
+  if (count_after_append(size) - 1 >= kRecordsPerCollection) {
+    pending.kind = Pending::kFull;
+    return pending;
+  }
+  pending.kind = Pending::kOpen;
+  const int32_t tail = (size - kHeaderBytes) % kRecordBytes;
+  // A Ctrl-Z after the records (as DOS editors leave one) ends the text
+  // anyway: it is cut off before the append.
+  if (tail == 1 && ends_in_ctrl_z(path, size)) pending.keep = size - 1;
+  if (size - pending.keep != tail) fail(kCannotOpenCollection);
+  return pending;
 }
 
 [[noreturn]] void fail_to_write_pending() {
@@ -90,14 +165,21 @@ Pending xinspect_pending_file(const char* path) {
   fail(kWriteFailed);
 }
 
-// Appends the record to the existing pending file; its record count after
-// that. A failed append is cut back to the file's old size.
-int32_t append_to_pending(const char* path, const ColorFileLines& lines) {
+// Appends the record to the existing pending file, cut first to its whole
+// records; its record count after that. A failed append is cut back to the
+// whole records.
+int32_t xappend_to_pending(const char* path, const PendingFile& pending,
+                           const ColorFileLines& lines) {
   int file = -1;
   if (platform::open_file(path, platform::kAppendText, &file) != platform::kOpened) {
     fail(kCannotOpenCollection);
   }
-  const int32_t size_before = platform::file_size(file);
+  const int32_t size_before = pending.keep;
+  if (platform::file_size(file) != size_before) {
+    // Only a file that is still as inspected is cut.
+    if (platform::file_size(file) != pending.size) fail(kCannotOpenCollection);
+    if (!platform::truncate_file(file, size_before)) fail_to_write_pending();
+  }
   write_record(file, lines, false);
   if (!platform::flush_file(file)) {
     platform::truncate_file(file, size_before);
@@ -134,12 +216,31 @@ int32_t create_pending(const char* path, const ColorFileLines& lines, bool repla
   return 1;
 }
 
-// Renames the pending file to its .COL name (error 12 when refused) and
-// reports it.
-void rename_to_collection(const char* path) {
+// True when a file of the color directory has the name `name`.
+bool name_taken(const char* name) {
+  char pattern[kPathSize];
+  if (!path_in_color_directory(pattern, name)) fail(kBadParameters);
+  platform::FindRecord found;
+  return xfind_first(pattern, &found);
+}
+
+// Renames the pending file to its .COL name, or, when a file has that
+// name, to the first free .COL name of its prefix (error 4 when none is
+// free), and reports it. Error 12 when the rename fails.
+void xrename_to_collection(const char* path) {
   copy_text(state.new_name, state.source_name);
   // The name ends in ".DAT": the extension becomes COL.
   copy_text(state.new_name + text_length(state.new_name) - 3, 4, kCollectionExtension);
+  if (name_taken(state.new_name)) {
+    char prefix[kSourceNameSize];
+    copy_text(prefix, state.source_name);
+    prefix[kDayPrefixLength] = '\0';
+    const DayNames names = list_day_names(prefix);
+    int number = 0;
+    while (number < kNamesPerDay && (names.col_taken >> number & 1u) != 0) ++number;
+    if (number >= kNamesPerDay) fail_no_more_names(prefix);
+    xnumbered_name(state.new_name, prefix, number, kCollectionExtension);
+  }
   char new_path[kPathSize];
   path_in_color_directory(new_path, state.new_name);
   if (!platform::rename_file(path, new_path)) fail(kRenameFailed);
@@ -160,17 +261,18 @@ void run_filing_mode() {
 
   char path[kPathSize];
   path_in_color_directory(path, state.source_name);
-  const Pending pending = existing ? xinspect_pending_file(path) : Pending::kUnstarted;
-  if (pending == Pending::kFull) {
+  const PendingFile pending =
+      existing ? xinspect_pending_file(path) : PendingFile{Pending::kUnstarted, 0, 0};
+  if (pending.kind == Pending::kFull) {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
-    rename_to_collection(path);
+    xrename_to_collection(path);
     name_new_pending_file();
     path_in_color_directory(path, state.source_name);
     existing = false;
   }
-  const int32_t count =
-      pending == Pending::kOpen ? append_to_pending(path, lines) : create_pending(path, lines, existing);
+  const int32_t count = pending.kind == Pending::kOpen ? xappend_to_pending(path, pending, lines)
+                                                       : create_pending(path, lines, existing);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];
@@ -180,5 +282,5 @@ void run_filing_mode() {
 
   print_format(texts::kFilingReport, state.data_name, state.source_name, state.source_name,
                static_cast<int>(count));
-  if (count >= kRecordsPerCollection) rename_to_collection(path);
+  if (count >= kRecordsPerCollection) xrename_to_collection(path);
 }
