@@ -46,4 +46,4 @@ extern ProgramState state;
 
 // The path of the file (or pattern) `name` in the color directory; false
 // when it would not fit.
-bool path_in_color_directory(char (&path)[kPathSize], const char* name);
+[[nodiscard]] bool path_in_color_directory(char (&path)[kPathSize], const char* name);

@@ -111,9 +111,9 @@ def messages(manifest: dict) -> List[str]:
     show them: %s as the names they stand for, without the line end."""
     with open(os.path.join(manifest["source_dir"], "common", "console_texts.cpp"), encoding="utf-8") as f:
         source = f.read()
-    table = re.search(r"kErrorMessages\[\] = \{(.*?)\};", source, re.S)
+    table = re.search(r"kErrors\[\] = \{(.*?)\n\};", source, re.S)
     if table is None:
-        raise Failed("common/console_texts.cpp has no table kErrorMessages")
+        raise Failed("common/console_texts.cpp has no table kErrors")
     found = [text.replace("\\n", "") for text in re.findall(r'"((?:[^"\\]|\\.)*)"', table.group(1))]
     shown = []
     for text in found:
