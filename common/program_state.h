@@ -40,7 +40,7 @@ struct ProgramState {
   char unwritten_name[kSourceNameSize];  // the file a failed write names
   char new_name[kSourceNameSize];        // the name a refused rename names
   int16_t error_code;
-  int16_t divine_will_ratio;
+  int16_t divine_will_ratio;  // set by the entry before a mode runs
 };
 
 extern ProgramState state;

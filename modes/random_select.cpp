@@ -20,7 +20,7 @@ namespace {
 // `found`. Where the search does not tell how many files it lists, they are
 // counted and the directory is searched again rather than held in a table,
 // so that any number of files can be drawn.
-void draw_collection_file(platform::FindRecord* found) {
+void xdraw_collection_file(platform::FindRecord* found) {
   platform::Directory* const directory = &state.color_directory;
   *found = platform::FindRecord{};
   if (!xfind_file(directory, kCollectionPattern, found)) fail(kNoCollectionFile);
@@ -41,8 +41,8 @@ void draw_collection_file(platform::FindRecord* found) {
 
 }  // namespace
 
-void copy_collection_record(const char* name, int32_t size, int32_t index) {
-  copy_text(state.source_name, name);
+void xcopy_collection_record(const char* name, int32_t size, int32_t index) {
+  if (!copy_text(state.source_name, name)) fail(kCannotOpenCollection);
   int collection = -1;
   if (platform::open_file(state.color_directory, name, platform::kReadText, &collection) !=
       platform::kOpened) {
@@ -62,14 +62,16 @@ void copy_collection_record(const char* name, int32_t size, int32_t index) {
   if (!whole) fail(kIncompleteRecord);
 
   static ColorFileLines lines;
-  color_set_of_record(record, state.source_name, &lines);
+  if (!color_set_of_record(record, state.source_name, &lines) ||
+      !copy_text(state.data_name, record.data_name)) {
+    fail(kIncompleteRecord);
+  }
   xwrite_color_file(target, lines);
-  copy_text(state.data_name, record.data_name);
   print_format(texts::kResultReport, state.source_name, state.data_name);
 }
 
-void run_random_select_mode() {
+void xrun_random_select_mode() {
   platform::FindRecord found;
-  draw_collection_file(&found);
-  copy_collection_record(found.name, found.size, kDrawRecord);
+  xdraw_collection_file(&found);
+  xcopy_collection_record(found.name, found.size, kDrawRecord);
 }

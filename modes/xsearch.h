@@ -1,12 +1,13 @@
-// Directory searches for the modes: a directory that could not be read ends
-// the program with error 13.
+// Directory searches and paths for the modes: a directory that could not be
+// read ends the program with error 13, a path that does not fit with the
+// error its caller names.
 #pragma once
 
 #include "common/error_exit.h"
 #include "platform/platform.h"
 
 namespace detail {
-inline bool found_or_fail(platform::SearchStatus status) {
+inline bool xfound_or_fail(platform::SearchStatus status) {
   if (status == platform::kUnreadable) fail(kUnreadableDirectory);
   return status == platform::kFound;
 }
@@ -16,5 +17,5 @@ inline bool found_or_fail(platform::SearchStatus status) {
 // for a new FindRecord{}), false when no further one does.
 inline bool xfind_file(platform::Directory* directory, const char* pattern,
                        platform::FindRecord* found) {
-  return detail::found_or_fail(platform::find_file(directory, pattern, found));
+  return detail::xfound_or_fail(platform::find_file(directory, pattern, found));
 }

@@ -278,6 +278,16 @@ bool write_text(int file, const char* text) {
   return !slot->failed;
 }
 
+bool truncate_file(int file, int32_t expected, int32_t size) {
+  Slot* slot = slot_of(file);
+  if (slot == nullptr || !slot->appending || slot->write_len != 0 || size < 0 ||
+      backend::size(slot->handle) != expected || !backend::truncate(slot->handle, size)) {
+    return false;
+  }
+  slot->append_start = size;
+  return true;
+}
+
 int handle_of(int file) {
   const Slot* slot = slot_of(file);
   return slot == nullptr ? -1 : slot->handle;

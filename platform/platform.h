@@ -77,6 +77,13 @@ bool skip_lines(int file, int32_t count, int limit);
 // buffered; returns false once any write of this file has failed.
 bool write_text(int file, const char* text);
 
+// Cuts the file open for appending as `file`, nothing written to it yet,
+// back to `size` bytes where it still has the `expected` bytes it was
+// looked at with: the append then lands after them, and a failed append is
+// cut back to them. False, with the file as it was, when it has another
+// size, and when the cut fails.
+bool truncate_file(int file, int32_t expected, int32_t size);
+
 // Writes out buffered text and closes; a file written to reaches the disk
 // first. False if any write, the sync or the close failed; an append that
 // failed so is cut back to the size the file had when it was opened.

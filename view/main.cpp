@@ -161,10 +161,10 @@ int main(int argc, char** argv) {
     char directory[kPathSize];
     switch (look_up_color_directory(directory)) {
       case Lookup::kNoDataFile:
-        print_text_to_error(texts::kErrorMessages[kNoDataFile]);
+        print_text_to_error(texts::error_of(kNoDataFile).message);
         return 1;
       case Lookup::kNoKeyLine:
-        print_text_to_error(texts::kErrorMessages[kNoKeyLine]);
+        print_text_to_error(texts::error_of(kNoKeyLine).message);
         return 1;
       case Lookup::kFound:
         break;
