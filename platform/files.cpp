@@ -119,33 +119,14 @@ bool fill(Slot* slot) {
 }
 
 // The line feeds among the kBlock bytes at `block`: a loop the compiler
-// makes one compare of many bytes at once.
+// makes one compare of many bytes at once where the processor has such
+// compares (not on DOS, which skips line by line).
+constexpr bool kCountsBlocks = sizeof(void*) > 4;
 constexpr int kBlock = 32;
 int line_feeds(const char* block) {
   int feeds = 0;
   for (int i = 0; i < kBlock; ++i) feeds += block[i] == '\n';
   return feeds;
-}
-
-// Takes a whole line from the buffered text when its line feed is among
-// the next limit - 1 bytes before the text ends: then it is one piece,
-// whatever CRs it holds. Copies it to `buffer` (where not null) without
-// its CRs in text; false when the line is not whole there.
-bool take_whole_line(Slot* slot, char* buffer, int limit) {
-  const int32_t left = slot->text_end - slot->read_pos;
-  const int32_t span = left < limit - 1 ? left : limit - 1;
-  const char* const from = slot->read_buffer + slot->read_pos;
-  const void* feed = span > 0 ? __builtin_memchr(from, '\n', span) : nullptr;
-  if (feed == nullptr) return false;
-  const int32_t length = static_cast<int32_t>(static_cast<const char*>(feed) - from) + 1;
-  slot->read_pos += length;
-  if (buffer == nullptr) return true;
-  int count = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    if (!slot->text || from[i] != '\r') buffer[count++] = from[i];
-  }
-  buffer[count] = '\0';
-  return true;
 }
 
 }  // namespace
@@ -202,7 +183,6 @@ bool read_line(int file, char* buffer, int limit) {
   if (buffer != nullptr) buffer[0] = '\0';
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
-  if (take_whole_line(slot, buffer, limit)) return true;
   // Byte by byte across refills, up to the line feed, the limit or the end.
   const bool text = slot->text;
   int count = 0;
@@ -239,7 +219,7 @@ bool skip_lines(int file, int32_t count, int limit) {
     // Blocks that each hold a line feed hold only lines of fewer than
     // 2 * kBlock bytes, which a read takes whole: their line feeds are
     // counted a block at a time. Back then to where the last line begins.
-    if (longest >= 2 * kBlock - 1) {
+    if (kCountsBlocks && longest >= 2 * kBlock - 1) {
       const char* block = at;
       while (end - block >= kBlock) {
         const int feeds = line_feeds(block);
