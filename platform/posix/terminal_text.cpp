@@ -53,28 +53,19 @@ size_t character_length(const char* text, size_t length, size_t at) {
 }
 
 // A terminal in a Shift-JIS codeset takes the bytes as they are, so a
-// double-byte code is checked against the CP932 table: one that names no
-// character must not reach it. The checker is opened once and kept to the
-// end of the process; where the host has none, every code passes.
-// (No initial value but zero: kr_tints starts without running initializers.)
-bool shift_jis_checker_opened = false;
-iconv_t shift_jis_checker;
-
-bool is_assigned(const char* pair) {
-  if (!shift_jis_checker_opened) {
-    shift_jis_checker_opened = true;
-    shift_jis_checker = iconv_open("UTF-8", "CP932");
-  }
-  if (shift_jis_checker == no_converter()) return true;
+// double-byte code is checked against the CP932 table with `checker`: one
+// that names no character must not reach it. Where the host has no
+// checker, every code passes.
+bool is_assigned(iconv_t checker, const char* pair) {
+  if (checker == no_converter()) return true;
   char* in = const_cast<char*>(pair);
   size_t in_left = 2;
   char bytes[8];
   char* out = bytes;
   size_t out_left = sizeof bytes;
   const bool converted =
-      iconv(shift_jis_checker, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) &&
-      in_left == 0;
-  iconv(shift_jis_checker, nullptr, nullptr, nullptr, nullptr);
+      iconv(checker, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0;
+  iconv(checker, nullptr, nullptr, nullptr, nullptr);
   return converted;
 }
 
@@ -175,7 +166,9 @@ void flush_shown(ShownText* out) {
 void show_on_terminal(const char* shift_jis, size_t length, TerminalCodeset codeset,
                       iconv_t converter, TextOrigin origin, ShownText* out) {
   const char* replacement = codeset == TerminalCodeset::kUtf8 ? kReplacement : "?";
-  if (codeset == TerminalCodeset::kShiftJis) converter = no_converter();
+  // The checker of the codes a Shift-JIS terminal is given, for this text.
+  const iconv_t checker =
+      codeset == TerminalCodeset::kShiftJis ? iconv_open("UTF-8", "CP932") : no_converter();
   // Runs of whole characters go to the converter together.
   size_t run = 0;
   size_t at = 0;
@@ -191,7 +184,7 @@ void show_on_terminal(const char* shift_jis, size_t length, TerminalCodeset code
       character = character_length(shift_jis, length, at);
       // A code that names no character shows as one replacement.
       replaced = character == 0 || (character == 2 && codeset == TerminalCodeset::kShiftJis &&
-                                    !is_assigned(shift_jis + at));
+                                    !is_assigned(checker, shift_jis + at));
       if (character == 0) character = 1;
     }
     if (replaced) {
@@ -202,6 +195,7 @@ void show_on_terminal(const char* shift_jis, size_t length, TerminalCodeset code
     at += character;
   }
   add_run(shift_jis, run, at, codeset, converter, replacement, out);
+  if (checker != no_converter()) iconv_close(checker);
 }
 
 }  // namespace posix

@@ -5,7 +5,12 @@ into a backend's private headers (platform/posix/, platform/dos/). Inside a
 folder too no include runs back up: taking a header and its source file as
 one unit, the includes between the units of a folder form no cycle.
 
-Usage: check_layers.py SOURCE_DIR; prints each wrong include, exit 1 if any.
+The POSIX backend also keeps no state of its own between calls: nothing
+mutable is defined at namespace scope in platform/posix (a decision is a
+value the next call takes, a listing or a hold belongs to its Directory).
+
+Usage: check_layers.py SOURCE_DIR; prints each wrong include and each such
+definition, exit 1 if any.
 """
 
 import os
@@ -91,11 +96,72 @@ def cycles_in_folders(top: str):
                             yield f"{folder_name}: {cycle}: an include runs back up"
 
 
+STATE_FOLDERS = ("platform/posix",)
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\])*\"|'(?:\\.|[^'\\])*'", re.S)
+# What a statement at namespace scope may be besides a mutable variable.
+NOT_STATE = re.compile(r"^(constexpr|const|extern|using|typedef|template|static_assert|struct|"
+                       r"class|enum|union|namespace|friend|\[\[)\b|^#|\)\s*(const\s*)?"
+                       r"(noexcept\s*)?(override\s*)?;$")
+
+
+def namespace_statements(text: str):
+    """The statements of `text` that stand at namespace scope, with the
+    number of the line each begins on."""
+    text = COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+    depth_kinds = []  # for each open brace: True when it opens a namespace
+    statement, start_line, line = "", 1, 1
+    for char in text:
+        if char == "\n":
+            line += 1
+        at_namespace_scope = all(depth_kinds)
+        if char == "{":
+            opens_namespace = re.search(r"(^|\s)namespace(\s+[\w:]+)?\s*$", statement) is not None or \
+                re.search(r'extern\s*$', statement) is not None
+            depth_kinds.append(opens_namespace)
+            if opens_namespace:
+                statement = ""
+            elif at_namespace_scope:
+                statement += "{"
+            continue
+        if char == "}":
+            if depth_kinds:
+                closed_namespace = depth_kinds.pop()
+                if not closed_namespace and all(depth_kinds):
+                    statement += "}"
+                    # A function body or a type's ends its statement.
+                    if not re.search(r"=\s*\{", statement):
+                        statement = ""
+            continue
+        if not at_namespace_scope:
+            continue
+        if not statement.strip():
+            start_line = line
+        statement += char
+        if char == ";":
+            yield start_line, " ".join(statement.split())
+            statement = ""
+
+
+def mutable_state(top: str):
+    for area in STATE_FOLDERS:
+        directory = os.path.join(top, area)
+        for name in sorted(os.listdir(directory)):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(directory, name), encoding="utf-8") as f:
+                text = f.read()
+            for line, statement in namespace_statements(text):
+                if statement == ";" or NOT_STATE.search(statement):
+                    continue
+                yield f"{area}/{name}:{line}: {statement[:60]}: mutable state at namespace scope"
+
+
 def main() -> int:
-    problems = list(wrong_includes(sys.argv[1])) + list(cycles_in_folders(sys.argv[1]))
+    problems = list(wrong_includes(sys.argv[1])) + list(cycles_in_folders(sys.argv[1])) + \
+        list(mutable_state(sys.argv[1]))
     for problem in problems:
         print(problem)
-    print(f"{len(problems)} wrong includes")
+    print(f"{len(problems)} wrong includes or definitions")
     return 1 if problems else 0
 
 
