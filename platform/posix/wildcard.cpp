@@ -16,8 +16,14 @@ constexpr int kExtensionWidth = 3;
 // DEL and *?/\:<>|+,;="[]).
 char name_char(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte <= 0x20 || byte == 0x7F || strchr("*?/\\:<>|+,;=[]\".", c) != nullptr) return 0;
-  return platform::ascii_upper(c);
+  if (byte <= 0x20 || byte == 0x7F) return 0;
+  switch (c) {
+    case '*': case '?': case '/': case '\\': case ':': case '<': case '>': case '|':
+    case '+': case ',': case ';': case '=': case '[': case ']': case '"': case '.':
+      return 0;
+    default:
+      return platform::ascii_upper(c);
+  }
 }
 
 // Copies the characters of one field of `name` into padded->c from `start`,
