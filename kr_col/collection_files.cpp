@@ -97,13 +97,13 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
   // list (not an 8.3 name, a link that may not be followed, no regular
   // file) cannot be taken.
   platform::FindRecord found = {};
-  const platform::SearchStatus status =
-      name.find_first_of("?*") == std::string::npos ? platform::find_file(&in.get(), name.c_str(), &found)
-                                                    : platform::kNoMatch;
+  const platform::SearchStatus status = name.find_first_of("?*") == std::string::npos
+                                            ? platform::find_file(&in.get(), name.c_str(), &found)
+                                            : platform::kNoMatch;
   if (status != platform::kFound) {
-    print_error(host_path + ": " + (status == platform::kUnreadable
-                                        ? "the directory cannot be read"
-                                        : "cannot be opened as a collection file"));
+    print_error(host_path + ": " +
+                (status == platform::kUnreadable ? "the directory cannot be read"
+                                                 : "cannot be opened as a collection file"));
     return false;
   }
   const bool bare = host_path.find('/') == std::string::npos;

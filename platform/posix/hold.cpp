@@ -96,8 +96,8 @@ bool could_have_made(const struct stat& info, const platform::Directory& directo
 // that its classes are the directory's.
 int make_hold(const platform::Directory& directory, const char* name) {
   const mode_t mask = umask(0);
-  const int fd = openat(directory.handle, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        hold_mode(directory));
+  const int fd = openat(directory.handle, name,
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, hold_mode(directory));
   umask(mask);
   if (fd < 0) return -1;
   const uid_t owner = geteuid() == 0 ? directory.owner : static_cast<uid_t>(-1);
@@ -152,9 +152,9 @@ bool clear_out(const platform::Directory& directory, const char* temp, int tries
 }
 
 // Takes away the debris pinned as `debris` (no regular file) at the hold
-// name in one step: a fresh hold file, made and held under a temporary
+// name in one step: a fresh hold file, made and locked under a temporary
 // name, changes places with it, and what came out is removed (clear_out).
-// The fresh file, held, or -1: when the name held something else by then
+// The fresh file, locked, or -1: when the name held something else by then
 // (another run cleared it first: look again), or what stood there could not
 // be removed (*stuck).
 int replace_debris(const platform::Directory& directory, const struct stat& debris, int tries,
@@ -166,7 +166,7 @@ int replace_debris(const platform::Directory& directory, const struct stat& debr
     backend::temp_name(number, temp);
     fd = make_hold(directory, temp);
     if (fd < 0 && errno != EEXIST) break;
-    // A sweep of another run may take an unheld temporary file away.
+    // A sweep of another run may take an unlocked temporary file away.
     if (fd >= 0 && (posix::lock(fd, LOCK_EX | LOCK_NB) != 0 ||
                     !posix::still_named(fd, directory.handle, temp))) {
       ::close(fd);
@@ -180,12 +180,13 @@ int replace_debris(const platform::Directory& directory, const struct stat& debr
   if (renameat2(directory.handle, temp, directory.handle, posix::kHoldName, RENAME_EXCHANGE) != 0) {
     // No exchange on this file system: a removal by name, after a look.
     struct stat there;
-    const bool same = fstatat(directory.handle, posix::kHoldName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      posix::same_file(there, debris) &&
-                      (there.st_mode & S_IFMT) == (debris.st_mode & S_IFMT);
+    const bool same =
+        fstatat(directory.handle, posix::kHoldName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        posix::same_file(there, debris) && (there.st_mode & S_IFMT) == (debris.st_mode & S_IFMT);
     const int flags = S_ISDIR(debris.st_mode) ? AT_REMOVEDIR : 0;
     *stuck = same && unlinkat(directory.handle, posix::kHoldName, flags) != 0;
-    if (!*stuck && renameat2(directory.handle, temp, directory.handle, posix::kHoldName, RENAME_NOREPLACE) == 0) {
+    if (!*stuck && renameat2(directory.handle, temp, directory.handle, posix::kHoldName,
+                             RENAME_NOREPLACE) == 0) {
       return fd;
     }
     unlinkat(directory.handle, temp, 0);
@@ -205,13 +206,13 @@ int replace_debris(const platform::Directory& directory, const struct stat& debr
   return -1;
 }
 
-// The hold file's descriptor, not yet held by this run unless *held: made
+// The hold file's descriptor, not yet locked by this run unless *locked: made
 // afresh (*made), or one left standing there. -1 when this run may not make
 // files in the directory (*alone), or could not clear the name.
-int open_hold(const platform::Directory& directory, int tries, int* clearings, bool* made, bool* held,
-              bool* alone) {
+int open_hold(const platform::Directory& directory, int tries, int* clearings, bool* made,
+              bool* locked, bool* alone) {
   *made = false;
-  *held = false;
+  *locked = false;
   *alone = false;
   for (;;) {
     int fd = make_hold(directory, posix::kHoldName);
@@ -243,7 +244,7 @@ int open_hold(const platform::Directory& directory, int tries, int* clearings, b
     fd = replace_debris(directory, debris, tries, &stuck);
     if (fd >= 0) {
       *made = true;
-      *held = true;
+      *locked = true;
       return fd;
     }
     if (stuck) return -1;
@@ -252,8 +253,8 @@ int open_hold(const platform::Directory& directory, int tries, int* clearings, b
 
 // The hold file leaves with the run: removed while still locked. Called at
 // exit with the Directory, which outlives the run's last call.
-void let_go(int, void* held) {
-  auto* directory = static_cast<platform::Directory*>(held);
+void let_go(int, void* holder) {
+  auto* directory = static_cast<platform::Directory*>(holder);
   const int fd = directory->hold;
   if (fd < 0) return;
   if (posix::still_named(fd, directory->handle, posix::kHoldName)) {
@@ -299,16 +300,16 @@ bool hold_directory(Directory* directory, int tries) {
   int clearings = 0;
   bool made = false;  // by this run: its owner and bits are this program's
   for (int waits = 0;;) {
-    bool held = false;
+    bool locked = false;
     if (fd < 0) {
       bool alone = false;
-      fd = open_hold(*directory, tries, &clearings, &made, &held, &alone);
+      fd = open_hold(*directory, tries, &clearings, &made, &locked, &alone);
       // A run that may not make files in the directory works on alone; its
       // own writes then fail as they would. One that cannot clear the
       // hold's name may not file.
       if (fd < 0) return alone;
     }
-    if (held || posix::lock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (locked || posix::lock(fd, LOCK_EX | LOCK_NB) == 0) {
       struct stat info;
       if (!posix::still_named(fd, directory->handle, posix::kHoldName)) {
         // Its holder removed it as it let go: the next one is made afresh.
@@ -318,7 +319,7 @@ bool hold_directory(Directory* directory, int tries) {
         continue;
       }
       if (made || (fstat(fd, &info) == 0 && could_have_made(info, *directory))) break;
-      // A file this program did not make: debris, removed while held.
+      // A file this program did not make: debris, removed while locked.
       const bool removed = unlinkat(directory->handle, posix::kHoldName, 0) == 0;
       ::close(fd);
       fd = -1;

@@ -5,8 +5,8 @@
 // left behind, exit status, what the calls do after a critical error or a
 // Ctrl-C that FAILCALL.COM raises, a program started with a given tail).
 #include "platform/backend.h"
-#include "platform/start.h"
 #include "platform/dos/intcall.h"
+#include "platform/start.h"
 #include "tests/dos/dos_test_io.h"
 
 using dos_test::same;
@@ -135,13 +135,15 @@ void check_search() {
   static const char* const kDat[] = {"A.DAT", "B.DAT", "GD0314_3.DAT", "GD0314_.DAT",
                                      "GD314_3.DAT"};
   static const int32_t kDatSizes[] = {5, 10, 3, 2, 1};
-  check("search *.DAT: files only, names and sizes", lists_exactly(&here, "*.DAT", kDat, kDatSizes, 5));
+  check("search *.DAT: files only, names and sizes",
+        lists_exactly(&here, "*.DAT", kDat, kDatSizes, 5));
   static const char* const kPending[] = {"GD0314_3.DAT", "GD0314_.DAT"};
   static const int32_t kPendingSizes[] = {3, 2};
   check("search GD????_?.DAT", lists_exactly(&here, "GD????_?.DAT", kPending, kPendingSizes, 2));
   static const char* const kBase[] = {"GD0314_3.DAT", "GD0314_3.COL"};
   static const int32_t kBaseSizes[] = {3, 1};
-  check("search in lower case, any extension", lists_exactly(&here, "gd0314_3.*", kBase, kBaseSizes, 2));
+  check("search in lower case, any extension",
+        lists_exactly(&here, "gd0314_3.*", kBase, kBaseSizes, 2));
   check("search with no match", lists_exactly(&here, "*.XYZ", nullptr, nullptr, 0));
   check("search in a missing directory", lists_exactly(&nodir, "*.DAT", nullptr, nullptr, 0));
 }
@@ -169,8 +171,10 @@ void check_writing() {
   check("create a device's name makes no file",
         device == platform::kExists || device == platform::kRefused);
   int file = -1;
-  bool opened = platform::open_file(here, "A.DAT", platform::kAppendText, &file) == platform::kOpened;
-  check("append: size right after opening", opened && backend::size(platform::handle_of(file)) == 5);
+  bool opened =
+      platform::open_file(here, "A.DAT", platform::kAppendText, &file) == platform::kOpened;
+  check("append: size right after opening",
+        opened && backend::size(platform::handle_of(file)) == 5);
   bool written = opened && platform::write_text(file, "d\n");
   check("append lands after the last byte",
         opened && platform::close_file(file) && written &&
@@ -238,15 +242,14 @@ void check_names() {
         create_with(here, "~~~~~~KR.OLD", "keep\n") &&
             (platform::recover_file(sub, "C.DAT"), !missing(here, "~~~~~~KR.OLD")) &&
             backend::remove(here, "~~~~~~KR.OLD"));
-  check("recover: nothing to do", (platform::recover_file(sub, "C.DAT"), true) &&
-                                      same(contents(sub, "C.DAT", platform::kReadBinary),
-                                           "old\r\n") &&
-                                      backend::remove(sub, "C.DAT"));
-  check("can replace: a file, a missing name", can_replace(here, "A.DAT") &&
-                                                    can_replace(here, "NONE.DAT") &&
-                                                    can_replace(nodir, "X.DAT"));
-  check("cannot replace: a directory, a device", !can_replace(here, "D.DAT") &&
-                                                      !can_replace(here, "NUL"));
+  check("recover: nothing to do",
+        (platform::recover_file(sub, "C.DAT"), true) &&
+            same(contents(sub, "C.DAT", platform::kReadBinary), "old\r\n") &&
+            backend::remove(sub, "C.DAT"));
+  check("can replace: a file, a missing name",
+        can_replace(here, "A.DAT") && can_replace(here, "NONE.DAT") && can_replace(nodir, "X.DAT"));
+  check("cannot replace: a directory, a device",
+        !can_replace(here, "D.DAT") && !can_replace(here, "NUL"));
   check("directory hold", platform::hold_directory(&sub));
 }
 
