@@ -208,8 +208,6 @@ def code_kind(symbols: Symbols, call: Call) -> str:
     (the read for debris), "hold" (the file that holds the directory while
     filing) or "" for anything else."""
     function = symbols.function(call.caller)
-    if symbols.exe == "kr_col" and "open_host_directory" in function:
-        return "enter"  # kr_col opens each file's directory
     kinds = [("home_directory", "home"), ("InsideDirectory", "enter"),
              ("open_directory", "folder"), ("open_host_directory", "folder"),
              ("open_folder", "folder"), ("posix::folder(", "folder"),
@@ -220,7 +218,8 @@ def code_kind(symbols: Symbols, call: Call) -> str:
              ("make_hold", "hold"), ("replace_debris", "hold"), ("hold_directory", "hold")]
     for name, kind in kinds:
         if name in function:
-            return kind
+            # kr_col opens the directory of each file it takes.
+            return "enter" if kind == "folder" and symbols.exe == "kr_col" else kind
     return ""
 
 
