@@ -82,4 +82,67 @@ std::string dos_path_of_directory(const std::string& host_directory);
 // matches, as the directory search of kr_tints matches it.
 bool matches_dos_wildcard(const char* pattern, const char* name);
 
+// ---- Files put in place whole ---------------------------------------------
+
+// What stands at the name of a file that a new version is to replace,
+// judged as kr_tints judges its color file: on what was opened, relative to
+// the directory, a link followed only by the link rule.
+enum class Standing {
+  kNothing,   // nothing has the name (in any letter case): a new file is made
+  kFile,      // a regular file, replaced at its name
+  kLinked,    // a link the run may follow: the file it leads to is replaced
+  kReadOnly,  // such a file without any write permission bit
+  kNotAFile,  // a directory, a device, a FIFO, a socket, a dangling link, a
+              // link the run may not follow or one that leads to no file
+  kUnknown,   // the look failed (`error`)
+};
+
+struct Replaced {
+  Standing standing = Standing::kUnknown;
+  int error = 0;               // kUnknown: errno
+  std::string name;            // kFile, kLinked: the name of the file replaced
+                               // (as on disk, or where the link leads)
+  unsigned long long device = 0, inode = 0;  // kFile, kLinked: that file
+};
+
+// A new version of a file, written under a temporary name in the file's
+// directory and put in place whole, as kr_tints puts its color file in
+// place: the temporary file is held while it exists (so that a run that
+// dies leaves debris the next run removes), synced, renamed over the name
+// (or over the file a link leads to), and the directory synced.
+class WholeFile {
+ public:
+  WholeFile() = default;
+  ~WholeFile() { abandon(); }
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  // Judges what stands at `name` in the directory `dos_directory` (a DOS
+  // directory text as dos_path_of_directory gives it, "" for the current
+  // one); the judgement is kept for install().
+  Replaced judge(const std::string& dos_directory, const std::string& name);
+  // Removes the debris of runs that died from the directory and creates
+  // the temporary file: its descriptor, or -1 with errno set.
+  int create();
+  // Syncs the temporary file, puts it in place and syncs the directory;
+  // the descriptor is closed. False, with errno set, when it is not in
+  // place (the temporary file is gone then too).
+  bool install();
+  // Removes the temporary file; the old file stays as it was.
+  void abandon();
+
+ private:
+  std::string directory_;  // with its final separator, or ""
+  std::string path_;       // the DOS path of the file replaced
+  std::string temporary_;  // its DOS path; empty when there is none (made
+                           // before the page is written, so that removing
+                           // it needs no memory)
+  int fd_ = -1;
+};
+
+// True when `name` (no directory) is one of the names of the files the
+// programs keep their work in while they write: the temporary names and
+// the name of the hold file.
+bool is_work_file_name(const std::string& name);
+
 }  // namespace hosted

@@ -1,10 +1,12 @@
 // kr_view: shows the color sets of color files and collection files, on the
 // terminal, as an HTML gallery (--html FILE) or as JSON (--json). It reads
 // them as kr_tints does and writes none of them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,32 +14,44 @@
 #include "colordata/directory_lookup.h"
 #include "common/console_texts.h"
 #include "common/program_state.h"
+#include "common/text.h"
 #include "hosted/safe_text.h"
 #include "platform/hosted.h"
 #include "view/html_page.h"
 #include "view/json_writer.h"
+#include "view/line_fit.h"
 #include "view/model.h"
 #include "view/terminal_writer.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: kr_view [--html FILE] [--json] [PATH ...]\n";
+constexpr char kUsage[] =
+    "usage: kr_view [--html FILE] [--json] [--encoding ENCODING] [PATH ...]\n";
 constexpr char kHelp[] =
     "Shows the color sets of Kairo's color files and collection files: those of\n"
     "each PATH (a color directory, a color file or a collection file), or without\n"
     "PATH those of the color directory that KR_DATA.DAT names.\n"
     "\n"
-    "  --html FILE  write them as an HTML page to FILE\n"
+    "  --html FILE  write them as an HTML page to FILE (- for standard output)\n"
     "  --json       write them as a JSON document to standard output\n"
+    "  --encoding ENCODING\n"
+    "               the listing's and messages' text: locale (the default),\n"
+    "               utf-8, euc-jp or shift-jis\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           the words after it are PATHs\n";
+
+// Exit statuses.
+constexpr int kFailed = 1;
+constexpr int kOutOfMemory = 2;
 
 struct Options {
   bool json = false;
   bool html = false;
   bool help = false;
   bool version = false;
+  bool encoding_given = false;
+  std::string encoding = "locale";
   std::string html_file;
   std::vector<std::string> paths;
 };
@@ -65,22 +79,48 @@ bool read_options(int argc, char** argv, Options* options) {
     } else if (word == "--html" && !options->html) {
       std::fprintf(stderr, "kr_view: --html: FILE is missing\n%s", kUsage);
       return false;
+    } else if (word == "--encoding" && !options->encoding_given && i + 1 < argc) {
+      options->encoding_given = true;
+      options->encoding = argv[++i];
+    } else if (word == "--encoding" && !options->encoding_given) {
+      std::fprintf(stderr, "kr_view: --encoding: ENCODING is missing\n%s", kUsage);
+      return false;
     } else {
       std::fprintf(stderr, "kr_view: %s: not an option here\n%s",
                    hosted::message_text(word).c_str(), kUsage);
       return false;
     }
   }
+  if (options->html && options->json && options->html_file == "-") {
+    std::fprintf(stderr, "kr_view: --html - and --json both write to standard output\n%s",
+                 kUsage);
+    return false;
+  }
   return true;
 }
 
-// A console text of kr_tints (Shift-JIS) on standard error, shown in the
-// terminal's codeset where standard error is a terminal.
-void print_text_to_error(const char* text) {
-  std::string shown = text;
-  if (hosted::is_terminal(STDERR_FILENO)) {
-    shown = hosted::terminal_text(shown, hosted::locale_codeset(), hosted::Origin::kProgram);
+// The codeset of the listing and of kr_tints' texts, on a terminal or not:
+// the locale's, or the one --encoding names. False for a name it does not
+// take.
+bool text_codeset(const std::string& encoding, hosted::Codeset* codeset) {
+  static const char* const kNames[] = {"utf-8", "euc-jp", "shift-jis"};
+  if (equal_ignoring_ascii_case(encoding.c_str(), "locale")) {
+    *codeset = hosted::locale_codeset();
+    return true;
   }
+  for (const char* name : kNames) {
+    if (equal_ignoring_ascii_case(encoding.c_str(), name)) {
+      *codeset = hosted::codeset_named(name);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A console text of kr_tints (Shift-JIS) on standard error, in the text's
+// codeset.
+void print_text_to_error(const char* text, const hosted::Codeset& codeset) {
+  const std::string shown = hosted::terminal_text(text, codeset, hosted::Origin::kProgram);
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
@@ -106,14 +146,22 @@ bool write_html(const Options& options, const std::vector<view::Source>& sources
   std::vector<view::Failure> found;
   page.write(sources, title, &found);
   add_failures(found, failures);
-  if (page.is_an_input()) {
+  const std::string refusal = page.refusal(sources);
+  if (!refusal.empty()) {
     page.abandon();
-    report(options.html_file, "is one of the files shown; the page is not written");
+    report(options.html_file, refusal);
     return false;
   }
   if (!page.install()) {
     report(options.html_file, "the page could not be written: " + page.error());
     return false;
+  }
+  // Where the page went, on standard error: standard output may carry the
+  // JSON document.
+  if (!page.to_standard_output()) {
+    const int sets = page.sets();
+    report(options.html_file, "the page is written, with " + std::to_string(sets) +
+                                  (sets == 1 ? " color set" : " color sets"));
   }
   return true;
 }
@@ -132,25 +180,29 @@ void write_json(const std::vector<view::Source>& sources, std::vector<view::Fail
   }
 }
 
-void write_listing(const std::vector<view::Source>& sources, std::vector<view::Failure>* failures) {
-  std::optional<hosted::Codeset> terminal;
-  if (hosted::is_terminal(STDOUT_FILENO)) terminal = hosted::locale_codeset();
+void write_listing(const std::vector<view::Source>& sources, const hosted::Codeset& codeset,
+                   std::vector<view::Failure>* failures) {
   view::TerminalWriter listing(stdout, view::escapes_for_standard_output(), sources.size() > 1,
-                               terminal);
+                               codeset);
+  listing.fit_to(view::listing_columns(STDOUT_FILENO));
   std::vector<view::Failure> found;
   view::walk(sources, view::Part::kAll, &listing, &found);
   add_failures(found, failures);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
-  if (!read_options(argc, argv, &options)) return 1;
+  if (!read_options(argc, argv, &options)) return kFailed;
   if (options.help || options.version) {
     if (options.help) std::printf("%s%s", kUsage, kHelp);
     if (options.version) std::printf("kr_view %s\n", KR_VERSION);
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kFailed;
+  }
+  hosted::Codeset codeset;
+  if (!text_codeset(options.encoding, &codeset)) {
+    std::fprintf(stderr, "kr_view: %s: not an encoding kr_view writes\n%s",
+                 hosted::message_text(options.encoding).c_str(), kUsage);
+    return kFailed;
   }
 
   std::vector<view::Source> sources;
@@ -161,11 +213,11 @@ int main(int argc, char** argv) {
     char directory[kPathSize];
     switch (look_up_color_directory(directory)) {
       case Lookup::kNoDataFile:
-        print_text_to_error(texts::kErrorMessages[kNoDataFile]);
-        return 1;
+        print_text_to_error(texts::kErrorMessages[kNoDataFile], codeset);
+        return kFailed;
       case Lookup::kNoKeyLine:
-        print_text_to_error(texts::kErrorMessages[kNoKeyLine]);
-        return 1;
+        print_text_to_error(texts::kErrorMessages[kNoKeyLine], codeset);
+        return kFailed;
       case Lookup::kFound:
         break;
     }
@@ -182,7 +234,7 @@ int main(int argc, char** argv) {
   bool written = true;
   if (options.html && !write_html(options, sources, title, &failures)) written = false;
   if (options.json) write_json(sources, &failures);
-  if (!options.html && !options.json) write_listing(sources, &failures);
+  if (!options.html && !options.json) write_listing(sources, codeset, &failures);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "kr_view: standard output could not be written\n");
     written = false;
@@ -190,5 +242,20 @@ int main(int argc, char** argv) {
 
   // What could not be read, once the rest is listed.
   for (const view::Failure& failure : failures) report(failure.path, failure.reason);
-  return failures.empty() && written ? 0 : 1;
+  return failures.empty() && written ? 0 : kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit fails the write (EFBIG) instead of ending the run,
+  // so that the page's temporary file is removed.
+  signal(SIGXFSZ, SIG_IGN);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Unwound: the page's temporary file is gone.
+    std::fputs("kr_view: out of memory\n", stderr);
+    return kOutOfMemory;
+  }
 }

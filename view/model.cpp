@@ -308,19 +308,28 @@ class Walk {
   // reading was made of; the file a draw reads must still be that size.
   void collection(const std::string& path, const std::string& host_path, const std::string& name,
                   FileKind kind) {
-    std::string bytes;
-    platform::OpenStatus status = hosted::read_file_bytes(path.c_str(), &bytes);
+    int file = -1;
+    platform::OpenStatus status = platform::open_file(path.c_str(), platform::kReadText, &file);
     if (status != platform::kOpened) {
+      fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
+      return;
+    }
+    // Sizes of 2 GiB and more have no record count: such a file is never
+    // read.
+    if (platform::file_size(file) < 0) {
+      platform::close_file(file);
+      fail(host_path, "cannot be opened: 2 GiB or more, too large for a collection file");
+      return;
+    }
+    std::string bytes;
+    status = hosted::read_file_bytes(path.c_str(), &bytes);
+    if (status != platform::kOpened) {
+      platform::close_file(file);
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;
     }
     const hosted::Structure structure = hosted::examine_collection(bytes);
-    int file = -1;
-    status = platform::open_file(path.c_str(), platform::kReadText, &file);
-    if (status != platform::kOpened) {
-      fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
-      return;
-    }
+    bytes = std::string();  // the structure holds what is needed of it
     if (platform::file_size(file) != structure.size) {
       platform::close_file(file);
       fail(host_path, "changed while it was read");

@@ -15,7 +15,12 @@
 
 #include <map>
 
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/posix/folder.h"
+#include "platform/posix/hold.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/replacement.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
 
@@ -173,6 +178,96 @@ std::string dos_path_of_directory(const std::string& host_directory) {
 
 bool matches_dos_wildcard(const char* pattern, const char* name) {
   return posix::dos_wildcard_match(pattern, name);
+}
+
+Replaced WholeFile::judge(const std::string& dos_directory, const std::string& name) {
+  abandon();
+  directory_ = dos_directory;
+  if (!directory_.empty() && directory_.back() != '\\' && directory_.back() != '/') {
+    directory_ += '\\';
+  }
+  path_ = directory_ + name;
+  Replaced replaced;
+  posix::Leaf leaf;
+  const posix::Folder& folder = posix::folder_of(path_.c_str(), &leaf);
+  if (!folder.found) {
+    replaced.error = folder.error;
+    return replaced;
+  }
+  // The platform's own decision, kept for the replacement; the pin tells
+  // what it was made on.
+  const bool writable = platform::can_replace(path_.c_str());
+  const posix::Pin& pin = posix::pinned(path_.c_str());
+  if (pin.kind == posix::Kind::kMissing) {
+    replaced.standing = Standing::kNothing;
+  } else if (pin.kind == posix::Kind::kFile || pin.kind == posix::Kind::kLinked) {
+    replaced.standing = !writable                         ? Standing::kReadOnly
+                        : pin.kind == posix::Kind::kFile ? Standing::kFile
+                                                         : Standing::kLinked;
+    replaced.name = pin.name;
+    replaced.device = static_cast<unsigned long long>(pin.file.st_dev);
+    replaced.inode = static_cast<unsigned long long>(pin.file.st_ino);
+  } else if (pin.kind == posix::Kind::kUnknown) {
+    replaced.error = pin.error;
+  } else {
+    replaced.standing = Standing::kNotAFile;
+  }
+  return replaced;
+}
+
+int WholeFile::create() {
+  abandon();
+  platform::remove_stale_temp_files(directory_.c_str());
+  int error = EEXIST;
+  for (int number = 0; number < platform::kTempNames; ++number) {
+    char name[platform::kNameSize];
+    platform::temp_name(number, name);
+    temporary_ = directory_ + name;
+    platform::OpenStatus status = platform::kRefused;
+    fd_ = backend::create(temporary_.c_str(), path_.c_str(), &status);
+    if (fd_ >= 0) return fd_;
+    error = errno != 0 ? errno : EACCES;
+    if (status != platform::kExists) break;
+  }
+  temporary_.clear();
+  errno = error;
+  return -1;
+}
+
+bool WholeFile::install() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  errno = 0;
+  const platform::InstallStatus status =
+      backend::install(fd, temporary_.c_str(), path_.c_str(), true);
+  if (status == platform::kInstalled) {
+    temporary_.clear();
+    return true;
+  }
+  const int error = errno != 0 ? errno : EIO;
+  abandon();
+  errno = error;
+  return false;
+}
+
+void WholeFile::abandon() {
+  // Removed while still held, so that no sweep of another run takes it.
+  if (!temporary_.empty()) {
+    platform::remove_file(temporary_.c_str());
+    temporary_.clear();
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool is_work_file_name(const std::string& name) {
+  return platform::temp_name_number(name.c_str()) >= 0 || name == posix::kHoldName;
 }
 
 }  // namespace hosted
