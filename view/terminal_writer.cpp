@@ -118,7 +118,7 @@ void TerminalWriter::line(const FileInfo& file, const std::string& number, const
                      right_aligned(number, kNumberColumn) + "  ";
   const std::string data_name = set.has_data_name ? set.data_name : "";
   const size_t columns = data_name.size();
-  text += name(data_name);
+  text += kItemMark + name(data_name);
   if (columns < kDataNameColumn) text.append(kDataNameColumn - columns, ' ');
   text += "  ";
   // Marks where a line too wide for the terminal may break (line_fit.h).
