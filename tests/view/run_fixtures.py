@@ -427,6 +427,41 @@ def check(row: Row, done: subprocess.CompletedProcess) -> List[str]:
     return failures
 
 
+def killed_run(exe: str) -> List[str]:
+    """kill -9 while the page is being written: the next run leaves nothing
+    behind but its page."""
+    with open(os.path.join(FIXTURES, "no_color_file", "ONLY.COL"), "rb") as f:
+        header, record = f.read().split(b"\r\n\r\n", 1)
+    with tempfile.TemporaryDirectory(prefix="kr_view_kill_") as work:
+        os.makedirs(os.path.join(work, "big"))
+        with open(os.path.join(work, "big", "BIG.COL"), "wb") as f:
+            f.write(header + b"\r\n\r\n" + record * 20000)
+        before = set(os.listdir(work))
+        env = {"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        process = subprocess.Popen([exe, "--html", "page.html", "big"], cwd=work, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seen = set()
+        while process.poll() is None and not seen:
+            seen = set(os.listdir(work)) - before
+        process.kill()
+        process.wait()
+        if not seen:
+            return ["the run ended before it could be killed"]
+        left = sorted(set(os.listdir(work)) - before)
+        done = subprocess.run([exe, "--html", "page.html", "big"], cwd=work, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        after = sorted(set(os.listdir(work)) - before)
+    failures = []
+    if done.returncode != 0:
+        failures.append(f"the run after it: exit status {done.returncode}")
+    if after != ["page.html"]:
+        failures.append(f"killed with {left} in place; after the next run: {after}")
+    return failures
+
+
 def columns(line: str) -> int:
     """The columns a line takes on a terminal: two for a wide character."""
     return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
@@ -463,6 +498,15 @@ def main() -> int:
         else:
             passed += 1
             print(f"ok   {row.name}")
+    failures = killed_run(exe)
+    if failures:
+        failed += 1
+        print("FAIL killed while writing the page")
+        for failure in failures:
+            print("  " + failure)
+    else:
+        passed += 1
+        print("ok   killed while writing the page")
     # The version is the project's.
     done = subprocess.run([exe, "--version"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=120)
