@@ -70,6 +70,15 @@ bool colored_at_end(std::string_view text) {
   return colored;
 }
 
+// The columns a piece needs at the end of a line: its trailing blanks go
+// there, unless colored.
+size_t fit_width(std::string_view text, hosted::Codeset::Kind codeset) {
+  if (text.find(kEscape) == std::string_view::npos) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  }
+  return display_width(text, codeset);
+}
+
 struct Piece {
   bool starts_group;
   std::string_view text;
@@ -127,17 +136,16 @@ std::string fitted_line(std::string_view line, size_t columns, hosted::Codeset::
   };
   for (size_t i = 0; i < pieces.size(); ++i) {
     std::string_view text = pieces[i].text;
-    size_t needed = display_width(text, codeset);
+    size_t needed = fit_width(text, codeset);
     if (pieces[i].starts_group) {
-      // The whole group, where it fits on a line of its own.
-      for (size_t j = i + 1; j < pieces.size() && !pieces[j].starts_group; ++j) {
-        needed += display_width(pieces[j].text, codeset);
-      }
+      // The whole group goes on a new line where it does not fit here.
+      size_t end = i + 1;
+      while (end < pieces.size() && !pieces[end].starts_group) ++end;
+      needed = 0;
+      for (size_t j = i; j + 1 < end; ++j) needed += display_width(pieces[j].text, codeset);
+      needed += fit_width(pieces[end - 1].text, codeset);
     }
-    if (used > kIndentColumns && used + needed > columns &&
-        (pieces[i].starts_group || used + display_width(text, codeset) > columns)) {
-      new_line();
-    }
+    if (used > kIndentColumns && used + needed > columns) new_line();
     if (used == kIndentColumns) {
       while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     }
