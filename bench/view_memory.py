@@ -3,7 +3,8 @@
 color set it shows.
 
 Each case is a collection file; kr_view lists it (standard output counted
-line by line: one line a set), writes its JSON document and its HTML page.
+line by line: one line a set), writes its JSON document and its HTML page
+(both to the pipe).
 GNU time's %M gives the peak resident memory of kr_view itself.  Cases:
 whole current-layout records; a sparse file of NUL bytes (a file whose
 records a draw counts by its size, but that holds no line); a file of line
@@ -99,7 +100,9 @@ def main() -> int:
             # The listing tells how many sets kr_view shows: one line each.
             peak, sets, status = measure([exe, path], args.work)
             runs = [("listing", peak, status)]
-            for form in (["--json"], ["--html", os.path.join(args.work, "page.html")]):
+            # The page goes to the pipe: a page of millions of cards would
+            # fill the disk.
+            for form in (["--json"], ["--html", "-"]):
                 form_peak, _, form_status = measure([exe] + form + [path], args.work)
                 runs.append((form[0], form_peak, form_status))
             budget = BUDGET_BASE + BUDGET_PER_SET * sets
