@@ -17,11 +17,12 @@
 #include "view/html_page.h"
 #include "view/json_writer.h"
 #include "view/model.h"
+#include "view/readable.h"
 #include "view/terminal_writer.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: kr_view [--html FILE] [--json] [PATH ...]\n";
+constexpr char kUsage[] = "usage: kr_view [--html FILE] [--json] [--readable R[:K]] [PATH ...]\n";
 constexpr char kHelp[] =
     "Shows the color sets of Kairo's color files and collection files: those of\n"
     "each PATH (a color directory, a color file or a collection file), or without\n"
@@ -29,6 +30,9 @@ constexpr char kHelp[] =
     "\n"
     "  --html FILE  write them as an HTML page to FILE\n"
     "  --json       write them as a JSON document to standard output\n"
+    "  --readable R[:K]  show only the records with at least K of their 8 pairs\n"
+    "               (default 8) at a contrast ratio of R or more (1 to 21), and\n"
+    "               count readable pairs at R\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           the words after it are PATHs\n";
@@ -59,6 +63,12 @@ bool read_options(int argc, char** argv, Options* options) {
       return true;
     } else if (word == "--json" && !options->json) {
       options->json = true;
+    } else if (word == "--readable" && !view::readable_choice().only && i + 1 < argc) {
+      if (!view::choose_readable(argv[++i])) {
+        std::fprintf(stderr, "kr_view: --readable: %s: not R or R:K (R 1 to 21, K 1 to 8)\n%s",
+                     hosted::message_text(argv[i]).c_str(), kUsage);
+        return false;
+      }
     } else if (word == "--html" && !options->html && i + 1 < argc) {
       options->html = true;
       options->html_file = argv[++i];

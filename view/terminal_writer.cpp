@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "hosted/safe_text.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -118,6 +119,7 @@ void TerminalWriter::line(const FileInfo& file, const std::string& number, const
   }
   text += reset_escape(escapes_) + " ";
   for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) text += sample(pair);
+  text += " " + readability_words(set);
   if (set.has_source_name) text += " from " + name(set.source_name);
   for (const std::string& problem : set.draw_problems) text += "  " + problem;
   if (!set.problem.empty()) text += "  damaged: " + set.problem;
