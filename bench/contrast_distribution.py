@@ -20,6 +20,7 @@ from typing import List, Sequence, Tuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "lib"))
+from contrast_model import pair_ratios  # noqa: E402
 from program_model import Generator, epoch_of  # noqa: E402
 
 RATIOS = (1.5, 2.0, 3.0, 4.5)
@@ -27,25 +28,8 @@ EXAMPLES = os.path.join(HERE, "..", "examples", "COLOR")
 Palette = List[Tuple[int, int, int]]
 
 
-def linear(channel: int) -> float:
-    c = channel / 255
-    return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-
-
-def luminance(rgb: Tuple[int, int, int]) -> float:
-    r, g, b = (linear(v * 17) for v in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
 def ratios(palette: Palette, attributes: Sequence[int]) -> List[float]:
-    """The 8 pairs' ratios: color 0 black, colors 1..15 the palette lines."""
-    def color(n: int) -> Tuple[int, int, int]:
-        return (0, 0, 0) if n == 0 else palette[n - 1]
-    result = []
-    for i in range(8):
-        a, b = luminance(color(attributes[2 * i])), luminance(color(attributes[2 * i + 1]))
-        result.append((max(a, b) + 0.05) / (min(a, b) + 0.05))
-    return result
+    return pair_ratios(palette, attributes)
 
 
 def drawn_set(epoch: int) -> Tuple[Palette, List[int]]:

@@ -1,11 +1,15 @@
 // kr_col prune --contrast R[:K] [--dry-run] [PATH...]: parks every record of
 // the collection files (*.COL) of each PATH that has fewer than K pairs at
 // a contrast ratio of R, so that random-select mode no longer draws it.
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hosted/collection_structure.h"
+#include "hosted/source_path.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
@@ -38,11 +42,18 @@ std::vector<int32_t> below(const Collection& collection, const hosted::Threshold
   return numbers;
 }
 
-// Prunes the files of one directory, `files` (all of it); false when any
-// could not be.
-bool prune_directory(const std::vector<CollectionFile>& files, const Options& options) {
-  const CollectionFile& first = files.front();
-  MoveDirectory moves(first.directory, first.shown.substr(0, first.shown.size() - first.name.size()));
+struct Directory {
+  std::string host;   // the host path files name as their directory
+  std::string shown;  // how messages name it, with its slash
+  std::vector<CollectionFile> files;
+};
+
+// Prunes the files of one directory; false when any could not be. A
+// directory without collection files may still hold an unfinished move,
+// which is finished all the same.
+bool prune_directory(const Directory& directory, const Options& options) {
+  const std::vector<CollectionFile>& files = directory.files;
+  MoveDirectory moves(directory.host, directory.shown);
   if (!options.dry_run && !moves.open()) return false;
   bool all = true;
   struct Pruned {
@@ -125,20 +136,29 @@ int run_prune(const std::vector<std::string>& words) {
   std::vector<CollectionFile> files;
   bool all = gather_collection_files(options.paths, Wanted::kCollections, &files);
   // One move per directory, its files in the order they were found.
-  std::vector<std::vector<CollectionFile>> directories;
+  std::vector<Directory> directories;
+  for (const std::string& path : options.paths) {
+    const hosted::FoundSource found = hosted::find_source(path, false);
+    if (found.error == 0 && S_ISDIR(found.info.st_mode)) {
+      directories.push_back({found.host.path, path.back() == '/' ? path : path + "/", {}});
+    }
+  }
   for (const CollectionFile& file : files) {
     bool placed = false;
-    for (auto& group : directories) {
-      if (group.front().directory == file.directory) {
-        group.push_back(file);
+    for (Directory& directory : directories) {
+      if (directory.host == file.directory) {
+        directory.files.push_back(file);
         placed = true;
         break;
       }
     }
-    if (!placed) directories.push_back({file});
+    if (!placed) {
+      directories.push_back({file.directory, file.shown.substr(0, file.shown.size() - file.name.size()),
+                             {file}});
+    }
   }
-  for (const auto& group : directories) {
-    if (!prune_directory(group, options)) all = false;
+  for (const Directory& directory : directories) {
+    if (!prune_directory(directory, options)) all = false;
   }
   if (std::fflush(stdout) != 0) all = false;
   return all ? kExitFine : kExitProblems;
