@@ -138,6 +138,8 @@ bool MoveDirectory::open() {
     print_error(shown_ + ": another run of kr_tints holds the directory; nothing is moved");
     return false;
   }
+  // What runs that died left, whether or not this one writes.
+  clear_debris(directory);
   std::string bytes;
   const platform::OpenStatus status = hosted::read_file_bytes(path_here(kParkedName).c_str(), &bytes);
   if (status == platform::kMissing) return true;
