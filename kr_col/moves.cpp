@@ -36,9 +36,47 @@ bool hold_current_directory(const char* directory) {
   return platform::hold_directory(directory);
 }
 
+// The widths of the lines of a record as filing writes it: the data name,
+// 15 palette lines, the attribute line and the blank separator.
+bool written_widths(std::string_view record) {
+  static const size_t kWidths[kRecordLines] = {23, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 48, 0};
+  size_t at = 0;
+  for (const size_t width : kWidths) {
+    if (record.size() < at + width + 2 || record[at + width] != '\r' || record[at + width + 1] != '\n') {
+      return false;
+    }
+    for (size_t i = at; i < at + width; ++i) {
+      const char c = record[i];
+      if (c == '\r' || c == '\n' || c == '\0' || c == '\x1a') return false;
+    }
+    at += width + 2;
+  }
+  return at == record.size();
+}
+
+// The records of a file of records of kRecordBytes in their written widths
+// after the header: a draw counts them all by the size and copies each as
+// it stands, so no structural reading is needed. False for any other file.
+bool fixed_records_of(const std::string& bytes, std::vector<std::string>* records) {
+  const std::string head = collection_bytes({});
+  const size_t body = bytes.size() - head.size();
+  if (bytes.size() <= head.size() || bytes.compare(0, head.size(), head) != 0 ||
+      body % kRecordBytes != 0) {
+    return false;
+  }
+  records->clear();
+  for (size_t at = head.size(); at < bytes.size(); at += kRecordBytes) {
+    const std::string_view record(bytes.data() + at, kRecordBytes);
+    if (!written_widths(record)) return false;
+    records->emplace_back(record);
+  }
+  return true;
+}
+
 // The records of `bytes` when they are a collection file as filing writes
 // it and random-select mode draws every record as it stands.
 bool records_of(const std::string& bytes, std::vector<std::string>* records) {
+  if (fixed_records_of(bytes, records)) return true;
   const hosted::Structure s = hosted::examine_collection(bytes);
   if (s.layout != Layout::kCurrent || s.layout_read != Layout::kCurrent || !s.clean() ||
       s.records_in_file < 1) {
@@ -59,6 +97,23 @@ bool records_of(const std::string& bytes, std::vector<std::string>* records) {
   return collection_bytes(*records) == bytes;
 }
 
+// Writes `bytes` to the open file in pieces; the text layer writes each
+// line end as CR LF, so the CRs are left out.
+void write_bytes(int file, const std::string& bytes) {
+  constexpr size_t kPiece = 1 << 16;
+  std::string piece;
+  piece.reserve(kPiece + 1);
+  for (const char c : bytes) {
+    if (c == '\r') continue;
+    piece.push_back(c);
+    if (piece.size() >= kPiece) {
+      platform::write_text(file, piece.c_str());
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) platform::write_text(file, piece.c_str());
+}
+
 // Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of the
 // current directory, whose platform path is `directory`.
 bool replace_file(const std::string& directory, const std::string& name,
@@ -71,13 +126,7 @@ bool replace_file(const std::string& directory, const std::string& name,
   if (create_temp_file(temp_path, directory.c_str(), path.c_str(), &file) != platform::kOpened) {
     return false;
   }
-  // The text layer writes each line end as CR LF.
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c != '\r') text.push_back(c);
-  }
-  platform::write_text(file, text.c_str());
+  write_bytes(file, bytes);
   return install_temp_file(file, temp_path, path.c_str(), true) == platform::kInstalled;
 }
 
@@ -91,12 +140,7 @@ bool create_new_file(const std::string& directory, const std::string& name,
   if (create_temp_file(temp_path, directory.c_str(), path.c_str(), &file) != platform::kOpened) {
     return false;
   }
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c != '\r') text.push_back(c);
-  }
-  platform::write_text(file, text.c_str());
+  write_bytes(file, bytes);
   return install_temp_file(file, temp_path, path.c_str(), false) == platform::kInstalled;
 }
 
@@ -235,7 +279,8 @@ bool MoveDirectory::finish() {
     int32_t moving = 0;
     int32_t copies_before = 0;
   };
-  using Key = std::pair<ParkedEntry::State, std::string>;  // state, record
+  // State and record; the records stay in entries_ while the key lives.
+  using Key = std::pair<ParkedEntry::State, std::string_view>;
   std::vector<std::string> order;
   std::map<std::string, std::map<Key, Group>> moves;
   for (const ParkedEntry& entry : entries_) {
@@ -255,7 +300,7 @@ bool MoveDirectory::finish() {
     std::vector<bool> dropped(collection.records.size(), false);
     std::vector<std::string> added;
     for (const auto& [key, group] : moves[name]) {
-      const std::string& record = key.second;
+      const std::string_view record = key.second;
       const auto found = places.find(record);
       const std::vector<size_t> none;
       const std::vector<size_t>& at = found == places.end() ? none : found->second;
@@ -268,7 +313,7 @@ bool MoveDirectory::finish() {
       } else {
         // Done once it holds `moving` more.
         int32_t missing = std::min(group.copies_before + group.moving - copies, group.moving);
-        for (; missing > 0; --missing) added.push_back(record);
+        for (; missing > 0; --missing) added.emplace_back(record);
       }
     }
     std::vector<std::string> kept;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "hosted/collection_structure.h"
@@ -34,10 +36,12 @@ std::string number_list(const std::vector<int32_t>& numbers) {
 
 // The records of `collection` below the threshold, from 1.
 std::vector<int32_t> below(const Collection& collection, const hosted::Threshold& threshold) {
-  const hosted::Structure structure = hosted::examine_collection(collection_bytes(collection.records));
   std::vector<int32_t> numbers;
-  for (int32_t i = 0; i < structure.records_in_file; ++i) {
-    if (!record_readable(structure, i, threshold)) numbers.push_back(i + 1);
+  for (size_t i = 0; i < collection.records.size(); ++i) {
+    const RecordColors colors = record_colors(collection.records[i]);
+    if (!hosted::passes(colors.palette, colors.attributes, threshold)) {
+      numbers.push_back(static_cast<int32_t>(i + 1));
+    }
   }
   return numbers;
 }
@@ -90,11 +94,13 @@ bool prune_directory(const Directory& directory, const Options& options) {
     }
     if (!collection.exists) continue;
     const std::vector<int32_t> numbers = below(collection, *options.contrast);
+    std::unordered_map<std::string_view, int32_t> copies;
+    if (!numbers.empty()) {
+      for (const std::string& record : collection.records) ++copies[record];
+    }
     for (const int32_t number : numbers) {
       const std::string& record = collection.records[number - 1];
-      int32_t copies = 0;
-      for (const std::string& other : collection.records) copies += other == record;
-      moves.entries().push_back({ParkedEntry::State::kParking, file.name, copies, record});
+      moves.entries().push_back({ParkedEntry::State::kParking, file.name, copies[record], record});
     }
     if (!numbers.empty()) pruned.push_back({file.name, numbers, collection.records.size()});
   }

@@ -49,6 +49,32 @@ RecordColors record_colors(const hosted::Structure& structure, int32_t index) {
   return colors;
 }
 
+RecordColors record_colors(std::string_view record) {
+  RecordColors colors;
+  char lines[kPaletteLines + 2][kLineSize] = {};
+  size_t at = 0;
+  for (auto& line : lines) {
+    const size_t end = record.find("\r\n", at);
+    const std::string_view text = record.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    const size_t length = text.size() < kLineSize - 2 ? text.size() : kLineSize - 2;
+    std::memcpy(line, text.data(), length);
+    line[length] = '\n';
+    line[length + 1] = '\0';
+    if (end == std::string_view::npos) break;
+    at = end + 2;
+  }
+  for (int i = 0; i < kPaletteLines; ++i) {
+    int values[kPaletteValues] = {hosted::kUnread, hosted::kUnread, hosted::kUnread};
+    parse_palette_line(lines[1 + i], values);
+    for (int v = 0; v < kPaletteValues; ++v) colors.palette[i][v] = values[v];
+  }
+  int values[kAttributeValues];
+  for (int& value : values) value = hosted::kUnread;
+  parse_attribute_line(lines[1 + kPaletteLines], values);
+  for (int v = 0; v < kAttributeValues; ++v) colors.attributes[v] = values[v];
+  return colors;
+}
+
 bool record_readable(const hosted::Structure& structure, int32_t index,
                      const hosted::Threshold& threshold) {
   const RecordColors colors = record_colors(structure, index);

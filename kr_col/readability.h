@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosted/collection_structure.h"
@@ -23,6 +24,10 @@ struct RecordColors {
 // file holds; a headerless record's 15th palette line is 12,12,12, as a
 // draw copies it. Values a line does not hold are hosted::kUnread.
 RecordColors record_colors(const hosted::Structure& structure, int32_t index);
+
+// The colors of a record of the current layout given as its 18 lines,
+// CR LF each.
+RecordColors record_colors(std::string_view record);
 
 // True when record `index` has at least threshold.pairs pairs at
 // threshold.ratio.
