@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from console_texts import error  # noqa: E402
 from contrast_model import pair_ratios, passes, values_of_record  # noqa: E402
-from program_model import (HEADER, collection, crlf, divine_lines, epoch_of, name23, now_of,  # noqa: E402
+from program_model import (HEADER, crlf, divine_lines, epoch_of, name23, now_of,  # noqa: E402
                            record, record_of_color, time_with_seed)
 import posix_target  # noqa: E402
 
@@ -258,7 +258,8 @@ def test_duplicates(col: str, temp: str, out: Checker) -> None:
 def test_unfinished_moves(col: str, temp: str, out: Checker) -> None:
     """What a run cut short leaves, finished by the next run that moves
     records in the directory (here a prune that parks nothing)."""
-    summer = records_of(crlf([]) or open(os.path.join(EXAMPLES, "SUMMER.COL"), "rb").read())
+    with open(os.path.join(EXAMPLES, "SUMMER.COL"), "rb") as f:
+        summer = records_of(f.read())
     rest = summer[:1] + summer[2:]
     rows = [
         # Entries written, the collection not yet: the move is made.
