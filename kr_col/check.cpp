@@ -2,6 +2,7 @@
 // random-select mode would not draw as it stands, one line each, or as a
 // JSON document.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
+#include "kr_col/readability.h"
 #include "hosted/safe_text.h"
 
 namespace kr_col {
@@ -18,7 +20,8 @@ const char* layout_name(Layout layout) {
   return layout == Layout::kCurrent ? "current" : "headerless";
 }
 
-std::string json_file(const CollectionFile& file, const hosted::Structure& s) {
+std::string json_file(const CollectionFile& file, const hosted::Structure& s,
+                      const std::vector<Unreadable>& unreadable) {
   std::string text = "  {\"file\": " + hosted::json_string(file.name) +
                      ", \"path\": " + hosted::json_string(file.shown) +
                      ", \"pending\": " + (file.pending ? "true" : "false") +
@@ -33,7 +36,11 @@ std::string json_file(const CollectionFile& file, const hosted::Structure& s) {
             std::to_string(problem.record) + ", \"kind\": \"" + hosted::kind_name(problem.kind) +
             "\", \"problem\": " + hosted::json_string(problem.text) + "}";
   }
-  return text + (s.problems.empty() ? "]}" : "\n  ]}");
+  for (size_t i = 0; i < unreadable.size(); ++i) {
+    text += std::string(i == 0 && s.problems.empty() ? "\n" : ",\n") + "    " +
+            unreadable_json(unreadable[i]);
+  }
+  return text + (s.problems.empty() && unreadable.empty() ? "]}" : "\n  ]}");
 }
 
 }  // namespace
@@ -41,18 +48,27 @@ std::string json_file(const CollectionFile& file, const hosted::Structure& s) {
 int run_check(const std::vector<std::string>& words) {
   bool json = false;
   bool only_paths = false;
+  std::optional<hosted::Threshold> contrast;
+  bool contrast_next = false;
   std::vector<std::string> paths;
   for (const std::string& word : words) {
-    if (only_paths || word.size() < 2 || word[0] != '-') {
+    if (contrast_next) {
+      contrast_next = false;
+      contrast.emplace();
+      if (!read_threshold("check", word, &*contrast)) return kExitUsage;
+    } else if (only_paths || word.size() < 2 || word[0] != '-') {
       paths.push_back(word);
     } else if (word == "--") {
       only_paths = true;
     } else if (word == "--json" && !json) {
       json = true;
+    } else if (word == "--contrast" && !contrast) {
+      contrast_next = true;
     } else {
       return usage_error(word + ": not an option of check");
     }
   }
+  if (contrast_next) return usage_error("check: --contrast: R[:K] is missing");
 
   std::vector<CollectionFile> files;
   bool readable = gather_collection_files(paths, Wanted::kCollectionsAndPending, &files);
@@ -67,14 +83,20 @@ int run_check(const std::vector<std::string>& words) {
     }
     const hosted::Structure structure = hosted::examine_collection(bytes);
     if (!structure.clean()) drawn = false;
+    const std::vector<Unreadable> unreadable =
+        contrast ? unreadable_records(structure, *contrast) : std::vector<Unreadable>();
+    if (!unreadable.empty()) drawn = false;
     if (json) {
-      const std::string text = (first ? "\n" : ",\n") + json_file(file, structure);
+      const std::string text = (first ? "\n" : ",\n") + json_file(file, structure, unreadable);
       std::fwrite(text.data(), 1, text.size(), stdout);
       first = false;
       continue;
     }
     for (const hosted::Problem& problem : structure.problems) {
       print_line(file.shown + ": record " + std::to_string(problem.record) + ": " + problem.text);
+    }
+    for (const Unreadable& record : unreadable) {
+      print_line(file.shown + ": record " + std::to_string(record.record) + ": " + record.text);
     }
   }
   if (json) std::fputs(first ? "]}\n" : "\n]}\n", stdout);

@@ -16,6 +16,10 @@ constexpr int kExitUsage = 2;
 int run_check(const std::vector<std::string>& words);
 int run_mend(const std::vector<std::string>& words);
 int run_apply(const std::vector<std::string>& words);
+int run_park(const std::vector<std::string>& words);
+int run_unpark(const std::vector<std::string>& words);
+int run_prune(const std::vector<std::string>& words);
+int run_grow(const std::vector<std::string>& words);
 
 // "usage: ..." for the command on standard error; returns kExitUsage.
 int usage_error(const std::string& problem);

@@ -21,12 +21,14 @@
 #include "view/json_writer.h"
 #include "view/line_fit.h"
 #include "view/model.h"
+#include "view/readable.h"
 #include "view/terminal_writer.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: kr_view [--html FILE] [--json] [--encoding ENCODING] [PATH ...]\n";
+    "usage: kr_view [--html FILE] [--json] [--readable R[:K]] [--encoding ENCODING]\n"
+    "               [PATH ...]\n";
 constexpr char kHelp[] =
     "Shows the color sets of Kairo's color files and collection files: those of\n"
     "each PATH (a color directory, a color file or a collection file), or without\n"
@@ -34,6 +36,9 @@ constexpr char kHelp[] =
     "\n"
     "  --html FILE  write them as an HTML page to FILE (- for standard output)\n"
     "  --json       write them as a JSON document to standard output\n"
+    "  --readable R[:K]  show only the records with at least K of their 8 pairs\n"
+    "               (default 8) at a contrast ratio of R or more (1 to 21), and\n"
+    "               count readable pairs at R\n"
     "  --encoding ENCODING\n"
     "               the listing's and messages' text: locale (the default),\n"
     "               utf-8, euc-jp or shift-jis\n"
@@ -73,6 +78,12 @@ bool read_options(int argc, char** argv, Options* options) {
       return true;
     } else if (word == "--json" && !options->json) {
       options->json = true;
+    } else if (word == "--readable" && !view::readable_choice().only && i + 1 < argc) {
+      if (!view::choose_readable(argv[++i])) {
+        std::fprintf(stderr, "kr_view: --readable: %s: not R or R:K (R 1 to 21, K 1 to 8)\n%s",
+                     hosted::message_text(argv[i]).c_str(), kUsage);
+        return false;
+      }
     } else if (word == "--html" && !options->html && i + 1 < argc) {
       options->html = true;
       options->html_file = argv[++i];

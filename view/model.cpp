@@ -18,6 +18,7 @@
 #include "hosted/source_path.h"
 #include "platform/hosted.h"
 #include "platform/platform.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -371,7 +372,7 @@ class Walk {
           set.draw_problems.push_back(problem->text);
         }
       }
-      visitor_->record(info, set);
+      if (record_shown(set)) visitor_->record(info, set);
     }
     visitor_->end_collection(info);
     platform::close_file(file);

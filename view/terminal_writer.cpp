@@ -9,6 +9,7 @@
 
 #include "hosted/safe_text.h"
 #include "view/line_fit.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -133,6 +134,7 @@ void TerminalWriter::line(const FileInfo& file, const std::string& number, const
   for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) {
     text += kItemMark + sample(pair);
   }
+  text += kGroupMark + (" " + readability_words(set));
   if (set.has_source_name) text += kGroupMark + (" from " + name(set.source_name));
   for (const std::string& problem : set.draw_problems) text += kGroupMark + breakable("  " + problem);
   if (!set.problem.empty()) text += kGroupMark + breakable("  damaged: " + set.problem);

@@ -41,7 +41,8 @@ def message(code: int, encoding: str = "utf-8") -> bytes:
     return texts[code].encode(encoding)
 
 
-USAGE = b"usage: kr_view [--html FILE] [--json] [--encoding ENCODING] [PATH ...]\n"
+USAGE = (b"usage: kr_view [--html FILE] [--json] [--readable R[:K]] [--encoding ENCODING]\n"
+         b"               [PATH ...]\n")
 
 
 def only_col(data_name: bytes) -> bytes:
@@ -273,6 +274,16 @@ ROWS = [
         b" file\n", 1, sparse={"big/HUGE.COL": 2 * GiB + 1}, memory_limit=256 * MiB),
     Row("out of memory", ["--html", "page.html", "big"], None, b"kr_view: out of memory\n", 2,
         sparse={"big/BIG.COL": 400 * MiB}, memory_limit=256 * MiB, needs_memory_limit=True),
+    # --readable R[:K]: only the records with K pairs at R, and the pairs
+    # counted at R; the color file is shown as it is.
+    Row("readable records", ["--json", "--readable", "1.5:6", "layouts"], "layouts_readable.json"),
+    Row("readable records listing", ["--readable", "2:5", "layouts"], "layouts_readable.txt"),
+    Row("readable, none at 21:8", ["--json", "--readable", "21", "no_color_file"],
+        "no_color_file_none_readable.json"),
+    Row("--readable without K in range", ["--readable", "3:9", "layouts"], None,
+        b"kr_view: --readable: 3:9: not R or R:K (R 1 to 21, K 1 to 8)\n" + USAGE, 1),
+    Row("--readable below 1", ["--readable", "0.5", "layouts"], None,
+        b"kr_view: --readable: 0.5: not R or R:K (R 1 to 21, K 1 to 8)\n" + USAGE, 1),
     Row("--json twice", ["--json", "--json"], None,
         b"kr_view: --json: not an option here\n" + USAGE, 1),
 ]
@@ -421,7 +432,8 @@ def check(row: Row, done: subprocess.CompletedProcess) -> List[str]:
         failures.append(f"exit status {done.returncode}, expected {row.status}")
     if "--json" in row.args and done.stdout:
         try:
-            failures += view_json.schema_problems(json.loads(done.stdout.decode("utf-8")))
+            failures += view_json.schema_problems(json.loads(done.stdout.decode("utf-8")),
+                                                  filtered="--readable" in row.args)
         except (UnicodeDecodeError, ValueError) as error:
             failures.append(f"not a JSON document in UTF-8: {error}")
     return failures
