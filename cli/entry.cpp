@@ -9,13 +9,13 @@
 
 namespace {
 
-void set_paths(const char* directory_text) {
+void xset_paths(const char* directory_text) {
   if (!build_paths(directory_text, state.directory, state.color_file_path)) {
     fail(kBadParameters);
   }
 }
 
-void look_up_paths() {
+void xlook_up_paths() {
   char directory_text[kPathSize];
   switch (look_up_color_directory(directory_text)) {
     case Lookup::kNoDataFile:
@@ -25,13 +25,13 @@ void look_up_paths() {
     case Lookup::kFound:
       break;
   }
-  set_paths(directory_text);
+  xset_paths(directory_text);
 }
 
 // Runs the chosen mode once the paths are set.
-void run_choice(const Choice& choice) {
+void xrun_choice(const Choice& choice) {
   if (choice.option == nullptr) fail(choice.error);
-  if (choice.ratio != 0) state.divine_will_ratio = choice.ratio;
+  state.divine_will_ratio = choice.ratio != 0 ? choice.ratio : kDefaultDivineWillRatio;
   if (choice.option->title_header) print(texts::kTitleHeader);
   choice.option->mode();
 }
@@ -56,9 +56,9 @@ void program_entry(int count, const char* const* words, bool cut_short) {
   }
   if (!choice.needs_paths) fail(kBadParameters);
   if (count == 1) {
-    look_up_paths();
+    xlook_up_paths();
   } else {
-    set_paths(words[1]);
+    xset_paths(words[1]);
   }
-  run_choice(choice);
+  xrun_choice(choice);
 }

@@ -8,10 +8,10 @@
 namespace {
 
 constexpr Option kOptions[] = {
-    {"RN", true, run_random_select_mode}, {"RS", false, run_random_select_mode},
-    {"GN", true, run_divine_will_mode},   {"GS", false, run_divine_will_mode},
-    {"XN", true, run_mixed_mode},         {"XS", false, run_mixed_mode},
-    {"FN", true, run_filing_mode},        {"FS", false, run_filing_mode},
+    {"RN", true, xrun_random_select_mode}, {"RS", false, xrun_random_select_mode},
+    {"GN", true, xrun_divine_will_mode},   {"GS", false, xrun_divine_will_mode},
+    {"XN", true, xrun_mixed_mode},         {"XS", false, xrun_mixed_mode},
+    {"FN", true, xrun_filing_mode},        {"FS", false, xrun_filing_mode},
 };
 
 // The first option whose body matches regardless of ASCII letter case.
@@ -42,7 +42,7 @@ Choice choose_option(const char* word) {
   // Four characters: XN or XS, then the divine-will ratio as one digit.
   const char prefix[3] = {body[0], body[1], '\0'};
   const Option* mixed = find_option(prefix);
-  if (mixed == nullptr || mixed->mode != run_mixed_mode) return choice;
+  if (mixed == nullptr || mixed->mode != xrun_mixed_mode) return choice;
   const char digit = body[2];
   if (digit < '1' || digit > '9') {
     choice.error = kBadRatio;

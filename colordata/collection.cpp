@@ -51,16 +51,17 @@ int32_t count_after_append(int32_t size) {
   return size < kHeaderLineBytes ? 1 : (size - kHeaderLineBytes) / kRecordBytes + 1;
 }
 
-void begin_records(RecordReader* reader, int file, const char* first_line) {
+bool begin_records(RecordReader* reader, int file, const char* first_line) {
   reader->file = file;
   reader->layout = layout_of(first_line);
   reader->first_line_unread = reader->layout == Layout::kHeaderless;
   reader->records_read = 0;
-  copy_text(reader->first_line, first_line);
+  const bool kept = copy_text(reader->first_line, first_line);
   if (reader->layout == Layout::kCurrent) {
     char blank[kLineSize];
     platform::read_line(file, blank, kLineSize);  // the blank line after the header
   }
+  return kept;
 }
 
 bool skip_records(RecordReader* reader, int32_t count) {
@@ -76,13 +77,14 @@ bool skip_records(RecordReader* reader, int32_t count) {
 
 bool read_next_record(RecordReader* reader, ColorRecord* record) {
   const int file = reader->file;
+  bool named = true;
   if (reader->first_line_unread) {
-    copy_text(record->data_name, reader->first_line);
+    named = copy_text(record->data_name, reader->first_line);
     reader->first_line_unread = false;
   } else {
     platform::read_line(file, record->data_name, kLineSize);
   }
-  const bool named = ends_with_line_end(record->data_name);
+  named = named && ends_with_line_end(record->data_name);
   const bool whole = read_record_body(file, reader->layout, record) && named;
   char separator[kLineSize];
   platform::read_line(file, separator, kLineSize);
@@ -92,20 +94,22 @@ bool read_next_record(RecordReader* reader, ColorRecord* record) {
 
 bool read_record(int file, const char* first_line, int32_t index, ColorRecord* record) {
   static RecordReader reader;  // kept off the small DOS stack
-  begin_records(&reader, file, first_line);
-  return skip_records(&reader, index) && read_next_record(&reader, record);
+  return begin_records(&reader, file, first_line) && skip_records(&reader, index) &&
+         read_next_record(&reader, record);
 }
 
-void color_set_of_record(const ColorRecord& record, const char* source_name,
+bool color_set_of_record(const ColorRecord& record, const char* source_name,
                          ColorFileLines* lines) {
+  bool whole = true;
   for (int i = 0; i < kPaletteLines; ++i) {
-    copy_text(lines->line[i], i < record.palette_count ? record.palette[i]
-                                                       : kHeaderlessPaletteLine15);
+    whole = copy_text(lines->line[i], i < record.palette_count ? record.palette[i]
+                                                               : kHeaderlessPaletteLine15) &&
+            whole;
   }
-  copy_text(lines->line[kPaletteLines], record.attribute);
-  copy_text(lines->line[kDataNameLine], record.data_name);
-  copy_text(lines->line[kSourceNameLine], source_name);
-  append_text(lines->line[kSourceNameLine], "\n");
+  return copy_text(lines->line[kPaletteLines], record.attribute) &&
+         copy_text(lines->line[kDataNameLine], record.data_name) &&
+         copy_text(lines->line[kSourceNameLine], source_name) &&
+         append_text(lines->line[kSourceNameLine], "\n") && whole;
 }
 
 void write_record(int file, const ColorFileLines& lines, bool with_header) {

@@ -50,8 +50,10 @@ struct RecordReader {
 };
 
 // Begins the records of the open collection file `file`, whose first line
-// has just been read (the blank line after a header is read here).
-void begin_records(RecordReader* reader, int file, const char* first_line);
+// has just been read (the blank line after a header is read here). False
+// when that line does not fit a line buffer: its first record, if the line
+// is one, is then not whole.
+bool begin_records(RecordReader* reader, int file, const char* first_line);
 
 // Reads past `count` records unseen, leaving the file where reading them
 // would. False when the file ended before the last of their lines.
@@ -70,8 +72,8 @@ bool read_next_record(RecordReader* reader, ColorRecord* record);
 bool read_record(int file, const char* first_line, int32_t index, ColorRecord* record);
 
 // The color set random-select mode writes for `record` of the collection
-// file `source_name`.
-void color_set_of_record(const ColorRecord& record, const char* source_name,
+// file `source_name`; false when a line of it does not fit a line buffer.
+[[nodiscard]] bool color_set_of_record(const ColorRecord& record, const char* source_name,
                          ColorFileLines* lines);
 
 // Writes one record from a color file's lines (data name line, lines 1 to

@@ -11,11 +11,10 @@ namespace {
 constexpr int kDivineWillDataNameLength = 23;  // "G_Color mm/dd hh:mm:ss "
 
 // A value as the last two characters of a space and its decimal digits.
-void append_value_field(char (&line)[kLineSize], int value) {
-  char field[12] = " ";
-  append_decimal(field, sizeof field, value);
-  const int length = text_length(field);
-  append_bytes(line, kLineSize, field + length - 2, 2);
+bool append_value_field(char (&line)[kLineSize], int value) {
+  char field[13] = " ";  // a space and any 32-bit value
+  return append_decimal(field, sizeof field, value) &&
+         append_bytes(line, kLineSize, field + text_length(field) - 2, 2);
 }
 
 // The value of one field of blanks and digits, [from, to); -1 with
@@ -84,33 +83,33 @@ bool in_written_form(const char* line, bool palette) {
   if (palette) {
     int values[kPaletteValues];
     if (parse_palette_line(line, values) != LineProblem::kNone) return false;
-    make_palette_line(made, values);
+    if (!make_palette_line(made, values)) return false;
   } else {
     int values[kAttributeValues];
     if (parse_attribute_line(line, values) != LineProblem::kNone) return false;
-    make_attribute_line(made, values);
+    if (!make_attribute_line(made, values)) return false;
   }
   return text_equal(made, line);
 }
 
 }  // namespace
 
-void make_palette_line(char (&line)[kLineSize], const int (&values)[kPaletteValues]) {
+bool make_palette_line(char (&line)[kLineSize], const int (&values)[kPaletteValues]) {
   line[0] = '\0';
+  bool whole = true;
   for (int i = 0; i < kPaletteValues; ++i) {
-    if (i > 0) append_text(line, ",");
-    append_value_field(line, values[i]);
+    whole = (i == 0 || append_text(line, ",")) && append_value_field(line, values[i]) && whole;
   }
-  append_text(line, "\n");
+  return append_text(line, "\n") && whole;
 }
 
-void make_attribute_line(char (&line)[kLineSize], const int (&values)[kAttributeValues]) {
+bool make_attribute_line(char (&line)[kLineSize], const int (&values)[kAttributeValues]) {
   line[0] = '\0';
+  bool whole = true;
   for (int value : values) {
-    append_value_field(line, value);
-    append_text(line, ",");
+    whole = append_value_field(line, value) && append_text(line, ",") && whole;
   }
-  append_text(line, "\n");
+  return append_text(line, "\n") && whole;
 }
 
 LineProblem parse_palette_line(const char* line, int (&values)[kPaletteValues]) {

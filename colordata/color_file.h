@@ -18,10 +18,11 @@ struct ColorFileLines {
 };
 
 // Palette line of three values 0..15, each right-aligned in two characters,
-// joined by commas, with its line end.
-void make_palette_line(char (&line)[kLineSize], const int (&values)[kPaletteValues]);
+// joined by commas, with its line end. Every field is two characters, so
+// the line always fits (true).
+bool make_palette_line(char (&line)[kLineSize], const int (&values)[kPaletteValues]);
 // Attribute line of sixteen values 0..7, each field followed by a comma.
-void make_attribute_line(char (&line)[kLineSize], const int (&values)[kAttributeValues]);
+bool make_attribute_line(char (&line)[kLineSize], const int (&values)[kAttributeValues]);
 
 // What is wrong with a palette or attribute line, as its reader found it.
 enum class LineProblem {

@@ -46,7 +46,9 @@ Lookup look_up_color_directory(char (&directory_text)[kPathSize]) {
   // means, and a blank KR_HUE line must not send the run there.
   if (text_size <= 0 || text_size > kMaxDirectoryText) return Lookup::kNoKeyLine;
   directory_text[0] = '\0';
-  append_bytes(directory_text, kPathSize, piece + kDirectoryTextStart, text_size);
+  if (!append_bytes(directory_text, kPathSize, piece + kDirectoryTextStart, text_size)) {
+    return Lookup::kNoKeyLine;
+  }
   return Lookup::kFound;
 }
 
@@ -59,9 +61,11 @@ bool build_paths(const char* directory_text, char (&directory)[kPathSize],
   const int length = text_length(directory_text);
   if (length == 0 || length > kMaxDirectoryText) return false;
   // Both fit: the text is at most 114 characters.
-  copy_text(directory, directory_text);
-  append_text(directory, kPathSeparator);
-  copy_text(color_file_path, directory);
-  append_text(color_file_path, kColorFileName);
-  return true;
+  if (copy_text(directory, directory_text) && append_text(directory, kPathSeparator) &&
+      copy_text(color_file_path, directory) && append_text(color_file_path, kColorFileName)) {
+    return true;
+  }
+  directory[0] = '\0';
+  color_file_path[0] = '\0';
+  return false;
 }

@@ -18,5 +18,5 @@ Lookup look_up_color_directory(char (&directory_text)[kPathSize]);
 // path from a directory text. False, leaving both empty, when the text is
 // empty (it would name the root directory) or longer than the path buffer
 // can hold with a file name after it.
-bool build_paths(const char* directory_text, char (&directory)[kPathSize],
+[[nodiscard]] bool build_paths(const char* directory_text, char (&directory)[kPathSize],
                  char (&color_file_path)[kPathSize]);

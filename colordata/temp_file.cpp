@@ -13,8 +13,7 @@ platform::OpenStatus create_temp_file(char (&path)[kPathSize], const char* direc
   for (int number = 0; number < platform::kTempNames; ++number) {
     char name[platform::kNameSize];
     platform::temp_name(number, name);
-    copy_text(path, directory);
-    append_text(path, name);
+    if (!copy_text(path, directory) || !append_text(path, name)) return platform::kRefused;
     status = platform::create_file(path, model, file);
     if (status != platform::kExists) return status;
   }

@@ -54,24 +54,38 @@ const char kResultReport[] =
     "    ﾌｧｲﾙ名 = %s\n"
     "    ﾃﾞｰﾀ名 = %s\n";
 
-const char* const kErrorMessages[] = {
-    "",
-    "パラメータに誤りがあります。\n",
-    "KR_DATA.DAT が見つかりません。\n",
-    ".COL ファイルがありません。\n",
-    "%s をこれ以上作成できません。\n",
-    "%s をオープンできませんでした。\n",
-    "KR_COLOR.DAT をオープンできませんでした。\n",
-    "このカラーは「神の思し召し」ではありません。\n",
-    "「神の思し召し」モードの割合が正しくありません。\n",
-    "KR_DATA.DAT に正しい KR_HUE の行がありません。\n",
-    "%s のカラーデータが不完全です。\n",
-    "%s に書き込めませんでした。\n",
-    "%s を %s にリネームできませんでした。\n",
-    "カラーディレクトリを読めませんでした。\n",
-    "カラーディレクトリは他の KR_TINTS が使用中です。\n",
+// One row per error: its code, the names its message takes, its message.
+// The rows stand in the order of their codes, from 1.
+constexpr Error kErrors[] = {
+    {kBadParameters, ErrorNames::kNone, "パラメータに誤りがあります。\n"},
+    {kNoDataFile, ErrorNames::kNone, "KR_DATA.DAT が見つかりません。\n"},
+    {kNoCollectionFile, ErrorNames::kNone, ".COL ファイルがありません。\n"},
+    {kNoMorePendingNames, ErrorNames::kSourceName, "%s をこれ以上作成できません。\n"},
+    {kCannotOpenCollection, ErrorNames::kSourceName, "%s をオープンできませんでした。\n"},
+    {kCannotOpenColorFile, ErrorNames::kNone, "KR_COLOR.DAT をオープンできませんでした。\n"},
+    {kNotDivineWill, ErrorNames::kNone, "このカラーは「神の思し召し」ではありません。\n"},
+    {kBadRatio, ErrorNames::kNone, "「神の思し召し」モードの割合が正しくありません。\n"},
+    {kNoKeyLine, ErrorNames::kNone, "KR_DATA.DAT に正しい KR_HUE の行がありません。\n"},
+    {kIncompleteRecord, ErrorNames::kSourceName, "%s のカラーデータが不完全です。\n"},
+    {kWriteFailed, ErrorNames::kUnwrittenName, "%s に書き込めませんでした。\n"},
+    {kRenameFailed, ErrorNames::kSourceAndNewName, "%s を %s にリネームできませんでした。\n"},
+    {kUnreadableDirectory, ErrorNames::kNone, "カラーディレクトリを読めませんでした。\n"},
+    {kDirectoryBusy, ErrorNames::kNone, "カラーディレクトリは他の KR_TINTS が使用中です。\n"},
 };
-const int kErrorMessageCount = sizeof kErrorMessages / sizeof kErrorMessages[0];
+
+constexpr int kErrorCount = sizeof kErrors / sizeof kErrors[0];
+
+constexpr bool rows_in_code_order() {
+  for (int i = 0; i < kErrorCount; ++i) {
+    if (kErrors[i].code != i + 1) return false;
+  }
+  return true;
+}
+static_assert(rows_in_code_order(), "the row of code n is row n");
+
+const Error& error_of(ErrorCode code) {
+  return code >= 1 && code <= kErrorCount ? kErrors[code - 1] : kErrors[0];
+}
 
 const char kDivineWillSourceName[] = "神の思し召し";
 const char kDivineWillSourceNameLine[] = "神の思し召し\n";

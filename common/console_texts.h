@@ -1,6 +1,8 @@
 // Every fixed console text of the program, as Shift-JIS bytes.
 #pragma once
 
+#include "common/program_state.h"
+
 namespace texts {
 
 extern const char kFullBanner[];
@@ -12,9 +14,22 @@ extern const char kFormatScreen[];
 // then %s data name (which carries its own line end).
 extern const char kResultReport[];
 
-// Indexed by error code; %s placeholders are filled by the error exit.
-extern const char* const kErrorMessages[];
-extern const int kErrorMessageCount;
+// The names of the program state that fill an error message's %s, in order.
+enum class ErrorNames : uint8_t {
+  kNone,
+  kSourceName,
+  kUnwrittenName,
+  kSourceAndNewName,
+};
+
+struct Error {
+  ErrorCode code;
+  ErrorNames names;
+  const char* message;
+};
+
+// The error of `code` (that of kBadParameters for a code that has none).
+const Error& error_of(ErrorCode code);
 
 extern const char kDivineWillSourceName[];      // 神の思し召し
 extern const char kDivineWillSourceNameLine[];  // the same and "\n"

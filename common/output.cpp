@@ -59,9 +59,10 @@ void print_format(const char* format, ...) {
         const char* text = va_arg(arguments, const char*);
         add_to_report(text, text_length(text), true);
       } else {
-        char number[12] = "";
-        append_decimal(number, sizeof number, va_arg(arguments, int));
-        add_to_report(number, text_length(number), false);
+        char number[12] = "";  // any 32-bit value
+        if (append_decimal(number, sizeof number, va_arg(arguments, int))) {
+          add_to_report(number, text_length(number), false);
+        }
       }
       at += 2;
       run = at;

@@ -39,11 +39,11 @@ struct ProgramState {
   char unwritten_name[kSourceNameSize];  // the file a failed write names
   char new_name[kSourceNameSize];        // the name a refused rename names
   int16_t error_code;
-  int16_t divine_will_ratio;
+  int16_t divine_will_ratio;  // set by the entry before a mode runs
 };
 
 extern ProgramState state;
 
 // The path of the file (or pattern) `name` in the color directory; false
 // when it would not fit.
-bool path_in_color_directory(char (&path)[kPathSize], const char* name);
+[[nodiscard]] bool path_in_color_directory(char (&path)[kPathSize], const char* name);

@@ -37,7 +37,7 @@ namespace {
     print_error(file.shown + ": cannot be read");
     std::exit(kExitUsage);
   }
-  copy_collection_record(file.name.c_str(), 0, index);
+  xcopy_collection_record(file.name.c_str(), 0, index);
   platform::exit_program(kExitFine);
 }
 

@@ -157,10 +157,10 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
   char directory[kPathSize];
   switch (look_up_color_directory(directory)) {
     case Lookup::kNoDataFile:
-      print_kr_tints_text_to_error(texts::kErrorMessages[kNoDataFile]);
+      print_kr_tints_text_to_error(texts::error_of(kNoDataFile).message);
       return false;
     case Lookup::kNoKeyLine:
-      print_kr_tints_text_to_error(texts::kErrorMessages[kNoKeyLine]);
+      print_kr_tints_text_to_error(texts::error_of(kNoKeyLine).message);
       return false;
     case Lookup::kFound:
       break;

@@ -18,44 +18,92 @@ namespace {
 
 constexpr int kRecordsPerCollection = 8;
 constexpr int kNamesPerDay = 10;  // digits 0..9
+constexpr int kDayPrefixLength = 7;  // "GD", month, day, "_"
+constexpr char kCtrlZ = 26;
 
-// A new pending file's name: "GD", month, day, "_" and the number of files
-// of that prefix made before (ending the program when ten exist), ".DAT".
-void name_new_pending_file() {
+// `prefix`, the digit of `number` (or the letter n) and "." and `extension`
+// as `name`; false when that does not fit.
+[[nodiscard]] bool numbered_name(char (&name)[kSourceNameSize], const char* prefix,
+                                 char number, const char* extension) {
+  const char digit[3] = {number, '.', '\0'};
+  return copy_text(name, prefix) && append_text(name, digit) && append_text(name, extension);
+}
+
+// Error 4, shown with the name `prefix`, "n" and ".COL".
+[[noreturn]] void fail_no_more_names(const char* prefix) {
+  char name[kSourceNameSize];
+  if (!numbered_name(name, prefix, 'n', kCollectionExtension)) name[0] = '\0';
+  fail_naming(kNoMorePendingNames, state.source_name, name);
+}
+
+// The names of one day's prefix ("GD", month, day, "_") in the color
+// directory: how many files have it and at most one more character (any
+// extension or none), and which numbers 0..9 have their .DAT or .COL name
+// taken, one bit per number.
+struct DayNames {
+  int count;
+  uint16_t dat_taken;
+  uint16_t col_taken;
+};
+
+DayNames xlist_day_names(const char* prefix) {
+  char pattern[kPathSize];
+  if (!path_in_color_directory(pattern, prefix) || !append_text(pattern, "*.*")) {
+    fail_no_more_names(prefix);
+  }
+  DayNames names = {0, 0, 0};
+  platform::FindRecord found;
+  for (bool more = xfind_first(pattern, &found); more; more = xfind_next(&found)) {
+    ++names.count;
+    // The search matched the prefix: what follows it tells a numbered name.
+    const char* rest = found.name + kDayPrefixLength;
+    if (text_length(found.name) <= kDayPrefixLength || rest[0] < '0' || rest[0] > '9' ||
+        rest[1] != '.') {
+      continue;
+    }
+    const uint16_t bit = static_cast<uint16_t>(1u << (rest[0] - '0'));
+    if (equal_ignoring_ascii_case(rest + 2, kPendingExtension)) names.dat_taken |= bit;
+    if (equal_ignoring_ascii_case(rest + 2, kCollectionExtension)) names.col_taken |= bit;
+  }
+  return names;
+}
+
+// A new pending file's name: "GD", month, day, "_", a number and ".DAT". The
+// number is that of the files of the prefix made before, moved up to the
+// first whose .DAT and .COL names are both free, so that the file can
+// become a collection at eight records. Ten such files, or no free number,
+// end the program with error 4.
+void xname_new_pending_file() {
   platform::LocalTime now;
   platform::local_time(&now);
-  copy_text(state.source_name, kPendingPrefix);
-  append_two_digits(state.source_name, kSourceNameSize, now.month);
-  append_two_digits(state.source_name, kSourceNameSize, now.day);
-  append_text(state.source_name, "_");
-  char pattern[kPathSize];
-  path_in_color_directory(pattern, state.source_name);
-  append_text(pattern, "*.*");
-  int taken = 0;
-  platform::FindRecord found;
-  for (bool more = xfind_first(pattern, &found); more; more = xfind_next(&found)) ++taken;
-  if (taken >= kNamesPerDay) {
-    append_text(state.source_name, "n.");
-    append_text(state.source_name, kCollectionExtension);
-    fail(kNoMorePendingNames);
+  char prefix[kSourceNameSize];
+  if (!copy_text(prefix, kPendingPrefix) || !append_two_digits(prefix, kSourceNameSize, now.month) ||
+      !append_two_digits(prefix, kSourceNameSize, now.day) || !append_text(prefix, "_")) {
+    fail_no_more_names("");
   }
-  const char digit[2] = {static_cast<char>('0' + taken), '\0'};
-  append_text(state.source_name, digit);
-  append_text(state.source_name, ".");
-  append_text(state.source_name, kPendingExtension);
+  const DayNames names = xlist_day_names(prefix);
+  int number = names.count;
+  while (number < kNamesPerDay && ((names.dat_taken | names.col_taken) >> number & 1u) != 0) {
+    ++number;
+  }
+  if (number >= kNamesPerDay ||
+      !numbered_name(state.source_name, prefix, static_cast<char>('0' + number),
+                     kPendingExtension)) {
+    fail_no_more_names(prefix);
+  }
 }
 
 // Sets the source name to the pending file: the first one in directory
 // order, or a new name. True when it exists.
-bool choose_pending_file() {
+bool xchoose_pending_file() {
   char pattern[kPathSize];
-  path_in_color_directory(pattern, kPendingPattern);
+  xpath_in_color_directory(pattern, kPendingPattern, kCannotOpenCollection);
   platform::FindRecord found;
   const bool existing = xfind_first(pattern, &found);
   if (existing) {
-    copy_text(state.source_name, found.name);
+    if (!copy_text(state.source_name, found.name)) fail(kCannotOpenCollection);
   } else {
-    name_new_pending_file();
+    xname_new_pending_file();
   }
   return existing;
 }
@@ -67,10 +115,30 @@ enum class Pending {
   kFull,       // eight records or more: it is a collection already
 };
 
+struct PendingFile {
+  Pending kind;
+  int32_t size;  // bytes on disk, as inspected
+  int32_t keep;  // kOpen: of them, the header and the whole records
+};
+
+// True when the last of the `size` bytes of `path` is a Ctrl-Z.
+bool ends_in_ctrl_z(const char* path, int32_t size) {
+  int file = -1;
+  if (platform::open_file(path, platform::kReadBinary, &file) != platform::kOpened) return false;
+  char last[2];
+  // Pieces of one byte: the bytes before the last are read past one by one.
+  const bool found = platform::skip_lines(file, size - 1, 2) &&
+                     platform::read_line(file, last, 2) && last[0] == kCtrlZ;
+  platform::close_file(file);
+  return found;
+}
+
 // Ends the program with error 5 when the file is not a pending file that
-// filing wrote (its first line is not the header): appended to, its records
-// would be misread.
-Pending xinspect_pending_file(const char* path) {
+// filing wrote: its first line is not the header, or (when it is to be
+// appended to) it is not the header and whole records, with at most a
+// Ctrl-Z after them. Appended to, its records would be misread, or lie
+// after the end of its text.
+PendingFile xinspect_pending_file(const char* path) {
   int file = -1;
   if (platform::open_file(path, platform::kReadText, &file) != platform::kOpened) {
     fail(kCannotOpenCollection);
@@ -80,24 +148,41 @@ Pending xinspect_pending_file(const char* path) {
   const int32_t size = platform::file_size(file);
   platform::close_file(file);
   const bool started = any && layout_of(first_line) == Layout::kCurrent;
-  if (size < kHeaderBytes && (!any || started)) return Pending::kUnstarted;
+  PendingFile pending = {Pending::kUnstarted, size, size};
+  if (size < kHeaderBytes && (!any || started)) return pending;
   if (!started) fail(kCannotOpenCollection);
-  return count_after_append(size) - 1 >= kRecordsPerCollection ? Pending::kFull : Pending::kOpen;
+  if (count_after_append(size) - 1 >= kRecordsPerCollection) {
+    pending.kind = Pending::kFull;
+    return pending;
+  }
+  pending.kind = Pending::kOpen;
+  const int32_t tail = (size - kHeaderBytes) % kRecordBytes;
+  // A Ctrl-Z after the records (as DOS editors leave one) ends the text
+  // anyway: it is cut off before the append.
+  if (tail == 1 && ends_in_ctrl_z(path, size)) pending.keep = size - 1;
+  if (size - pending.keep != tail) fail(kCannotOpenCollection);
+  return pending;
 }
 
 [[noreturn]] void fail_to_write_pending() {
-  copy_text(state.unwritten_name, state.source_name);
-  fail(kWriteFailed);
+  fail_naming(kWriteFailed, state.unwritten_name, state.source_name);
 }
 
-// Appends the record to the existing pending file; its record count after
-// that. A failed append is cut back to the file's old size.
-int32_t append_to_pending(const char* path, const ColorFileLines& lines) {
+// Appends the record to the existing pending file, cut first to its whole
+// records; its record count after that. A failed append is cut back to the
+// whole records.
+int32_t xappend_to_pending(const char* path, const PendingFile& pending,
+                           const ColorFileLines& lines) {
   int file = -1;
   if (platform::open_file(path, platform::kAppendText, &file) != platform::kOpened) {
     fail(kCannotOpenCollection);
   }
-  const int32_t size_before = platform::file_size(file);
+  const int32_t size_before = pending.keep;
+  if (platform::file_size(file) != size_before) {
+    // Only a file that is still as inspected is cut.
+    if (platform::file_size(file) != pending.size) fail(kCannotOpenCollection);
+    if (!platform::truncate_file(file, size_before)) fail_to_write_pending();
+  }
   write_record(file, lines, false);
   if (!platform::flush_file(file)) {
     platform::truncate_file(file, size_before);
@@ -118,7 +203,7 @@ int32_t append_to_pending(const char* path, const ColorFileLines& lines) {
 // name (or, with `replace`, puts it in place of the unstarted file there),
 // so that no half-written pending file is ever seen. Its count is 1. A name
 // taken by anything (a directory, a link) is error 5.
-int32_t create_pending(const char* path, const ColorFileLines& lines, bool replace) {
+int32_t xcreate_pending(const char* path, const ColorFileLines& lines, bool replace) {
   if (replace && !platform::can_replace(path)) fail(kCannotOpenCollection);
   char temp_path[kPathSize];
   int file = -1;
@@ -134,24 +219,54 @@ int32_t create_pending(const char* path, const ColorFileLines& lines, bool repla
   return 1;
 }
 
-// Renames the pending file to its .COL name (error 12 when refused) and
-// reports it.
-void rename_to_collection(const char* path) {
-  copy_text(state.new_name, state.source_name);
+// True when a file of the color directory has the name `name`.
+bool xname_taken(const char* name) {
+  char pattern[kPathSize];
+  xpath_in_color_directory(pattern, name, kRenameFailed);
+  platform::FindRecord found;
+  return xfind_first(pattern, &found);
+}
+
+// Renames the pending file to its .COL name, or, when a file has that
+// name, to the first free .COL name of its prefix (error 4 when none is
+// free), and reports it. Error 12 when the rename fails.
+void xrename_to_collection(const char* path) {
   // The name ends in ".DAT": the extension becomes COL.
-  copy_text(state.new_name + text_length(state.new_name) - 3, 4, kCollectionExtension);
+  state.new_name[0] = '\0';
+  if (!append_bytes(state.new_name, kSourceNameSize, state.source_name,
+                    text_length(state.source_name) - 3) ||
+      !append_text(state.new_name, kCollectionExtension)) {
+    fail(kRenameFailed);
+  }
   char new_path[kPathSize];
-  path_in_color_directory(new_path, state.new_name);
-  if (!platform::rename_file(path, new_path)) fail(kRenameFailed);
+  xpath_in_color_directory(new_path, state.new_name, kRenameFailed);
+  if (!platform::rename_file(path, new_path)) {
+    if (!xname_taken(state.new_name)) fail(kRenameFailed);
+    // A pending file's name is its day's prefix and one character more.
+    char prefix[kSourceNameSize] = "";
+    if (!append_bytes(prefix, kSourceNameSize, state.source_name, kDayPrefixLength)) {
+      fail(kRenameFailed);
+    }
+    const DayNames names = xlist_day_names(prefix);
+    int number = 0;
+    while (number < kNamesPerDay && (names.col_taken >> number & 1u) != 0) ++number;
+    if (number >= kNamesPerDay) fail_no_more_names(prefix);
+    if (!numbered_name(state.new_name, prefix, static_cast<char>('0' + number),
+                       kCollectionExtension)) {
+      fail(kRenameFailed);
+    }
+    xpath_in_color_directory(new_path, state.new_name, kRenameFailed);
+    if (!platform::rename_file(path, new_path)) fail(kRenameFailed);
+  }
   print_format(texts::kRenameReport, state.source_name, state.new_name);
 }
 
 }  // namespace
 
-void run_filing_mode() {
+void xrun_filing_mode() {
   // Other filings in this directory wait until this run has ended.
   if (!platform::hold_directory(state.directory)) fail(kDirectoryBusy);
-  bool existing = choose_pending_file();
+  bool existing = xchoose_pending_file();
   // After the search, whose read of the directory already saw any debris.
   clear_debris(state.directory);
   static ColorFileLines lines;  // kept off the small DOS stack
@@ -159,26 +274,29 @@ void run_filing_mode() {
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
 
   char path[kPathSize];
-  path_in_color_directory(path, state.source_name);
-  const Pending pending = existing ? xinspect_pending_file(path) : Pending::kUnstarted;
-  if (pending == Pending::kFull) {
+  xpath_in_color_directory(path, state.source_name, kCannotOpenCollection);
+  const PendingFile pending =
+      existing ? xinspect_pending_file(path) : PendingFile{Pending::kUnstarted, 0, 0};
+  if (pending.kind == Pending::kFull) {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
-    rename_to_collection(path);
-    name_new_pending_file();
-    path_in_color_directory(path, state.source_name);
+    xrename_to_collection(path);
+    xname_new_pending_file();
+    xpath_in_color_directory(path, state.source_name, kCannotOpenCollection);
     existing = false;
   }
-  const int32_t count =
-      pending == Pending::kOpen ? append_to_pending(path, lines) : create_pending(path, lines, existing);
+  const int32_t count = pending.kind == Pending::kOpen ? xappend_to_pending(path, pending, lines)
+                                                       : xcreate_pending(path, lines, existing);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];
   const int name_length = text_length(name_line) - 2;
   state.data_name[0] = '\0';
-  if (name_length > 0) append_bytes(state.data_name, kDataNameSize, name_line, name_length);
+  if (name_length > 0 && !append_bytes(state.data_name, kDataNameSize, name_line, name_length)) {
+    fail(kNotDivineWill);
+  }
 
   print_format(texts::kFilingReport, state.data_name, state.source_name, state.source_name,
                static_cast<int>(count));
-  if (count >= kRecordsPerCollection) rename_to_collection(path);
+  if (count >= kRecordsPerCollection) xrename_to_collection(path);
 }

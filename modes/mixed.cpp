@@ -7,13 +7,13 @@
 #include "modes/modes.h"
 #include "modes/random_draw.h"
 
-void run_mixed_mode() {
+void xrun_mixed_mode() {
   seed_from_clock();
   if (choice_draw() > state.divine_will_ratio) {
     print(texts::kChoseRandomSelect);
-    run_random_select_mode();
+    xrun_random_select_mode();
   } else {
     print(texts::kChoseDivineWill);
-    run_divine_will_mode();
+    xrun_divine_will_mode();
   }
 }

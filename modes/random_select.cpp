@@ -19,7 +19,7 @@ namespace {
 // Counts the collection files, draws one and leaves its search record in
 // `found`. The directory is listed twice rather than held in a table, so any
 // number of files can be drawn.
-void draw_collection_file(const char* pattern, platform::FindRecord* found) {
+void xdraw_collection_file(const char* pattern, platform::FindRecord* found) {
   if (!xfind_first(pattern, found)) fail(kNoCollectionFile);
   int32_t count = 1;
   while (xfind_next(found)) ++count;
@@ -34,10 +34,10 @@ void draw_collection_file(const char* pattern, platform::FindRecord* found) {
 
 }  // namespace
 
-void copy_collection_record(const char* name, int32_t size, int32_t index) {
-  copy_text(state.source_name, name);
+void xcopy_collection_record(const char* name, int32_t size, int32_t index) {
+  if (!copy_text(state.source_name, name)) fail(kCannotOpenCollection);
   char path[kPathSize];
-  path_in_color_directory(path, name);
+  xpath_in_color_directory(path, name, kCannotOpenCollection);
   int collection = -1;
   if (platform::open_file(path, platform::kReadText, &collection) != platform::kOpened) {
     fail(kCannotOpenCollection);
@@ -55,16 +55,18 @@ void copy_collection_record(const char* name, int32_t size, int32_t index) {
   if (!whole) fail(kIncompleteRecord);
 
   static ColorFileLines lines;
-  color_set_of_record(record, state.source_name, &lines);
+  if (!color_set_of_record(record, state.source_name, &lines) ||
+      !copy_text(state.data_name, record.data_name)) {
+    fail(kIncompleteRecord);
+  }
   xwrite_color_file(lines);
-  copy_text(state.data_name, record.data_name);
   print_format(texts::kResultReport, state.source_name, state.data_name);
 }
 
-void run_random_select_mode() {
+void xrun_random_select_mode() {
   char pattern[kPathSize];
-  path_in_color_directory(pattern, kCollectionPattern);
+  xpath_in_color_directory(pattern, kCollectionPattern, kNoCollectionFile);
   platform::FindRecord found;
-  draw_collection_file(pattern, &found);
-  copy_collection_record(found.name, found.size, kDrawRecord);
+  xdraw_collection_file(pattern, &found);
+  xcopy_collection_record(found.name, found.size, kDrawRecord);
 }

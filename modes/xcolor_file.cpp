@@ -17,7 +17,6 @@ void xwrite_color_file(const ColorFileLines& lines) {
     case ColorFileWrite::kNoTempFile:
       fail(kCannotOpenColorFile);
     case ColorFileWrite::kNotWritten:
-      copy_text(state.unwritten_name, kColorFileName);
-      fail(kWriteFailed);
+      fail_naming(kWriteFailed, state.unwritten_name, kColorFileName);
   }
 }

@@ -224,10 +224,10 @@ int run(int argc, char** argv) {
     char directory[kPathSize];
     switch (look_up_color_directory(directory)) {
       case Lookup::kNoDataFile:
-        print_text_to_error(texts::kErrorMessages[kNoDataFile], codeset);
+        print_text_to_error(texts::error_of(kNoDataFile).message, codeset);
         return kFailed;
       case Lookup::kNoKeyLine:
-        print_text_to_error(texts::kErrorMessages[kNoKeyLine], codeset);
+        print_text_to_error(texts::error_of(kNoKeyLine).message, codeset);
         return kFailed;
       case Lookup::kFound:
         break;

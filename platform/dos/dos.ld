@@ -33,7 +33,7 @@ SECTIONS
   }
 
   .text 0 : AT(HEADER_BYTES) {
-    *(.start)
+    KEEP(*(.start))
     *(.text .text.*)
   }
   /* The image is loaded whole: every section lies at its address plus the

@@ -207,14 +207,27 @@ def main() -> int:
         watcher = Watcher(directory)
         watcher.start()
         runs = []
+        # Each run marks that it has started, then waits on the FIFO.
+        ready = os.path.join(directory.root, "ready")
+        os.mkdir(ready)
+        markers = [os.path.join(ready, str(i)) for i in range(len(kinds))]
         for i, kind in enumerate(kinds):
             now = program_model.now_of(base + 7 * i)
-            command = ["sh", "-c", 'read _ < "$0"; exec "$@"', fifo,
+            command = ["sh", "-c", ': > "$1"; read _ < "$0"; shift; exec "$@"', fifo, markers[i],
                        "faketime", "-f", now, exe, kind, "COLOR"]
             runs.append((kind, subprocess.Popen(command, cwd=directory.root, env=env,
                                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                                 stderr=subprocess.PIPE)))
-        time.sleep(0.2)
+        # Released once every run has started (or ended early), so that they
+        # all go at once.
+        deadline = time.monotonic() + 60
+        while not all(os.path.exists(m) or process.poll() is not None
+                      for m, (_, process) in zip(markers, runs)):
+            if time.monotonic() > deadline:
+                problems.append(f"round {round_number}: runs did not start within 60 s")
+                break
+            time.sleep(0.005)
+        shutil.rmtree(ready)
         # Open and close the FIFO until every run has been let go.
         while any(process.poll() is None for _, process in runs):
             try:

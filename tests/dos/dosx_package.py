@@ -6,7 +6,8 @@ lock file) into a build folder and makes its guarded copy there
   python3 tests/dos/dosx_package.py --into build/dosbox-x
       -> build/dosbox-x/guarded/node_modules, the folder KR_DOSX_MODULES names
 
-Without node or npm it ends with status 77 (CTest's skip), or 1 under CI=true.
+Without node or npm it ends with status 77 (CTest's skip), or 1 under KR_TESTS=ON
+and CI=true.
 """
 
 import argparse
@@ -14,6 +15,9 @@ import os
 import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from missing_tools import missing_tool_status  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE = os.path.join(HERE, "dosbox-x")
@@ -27,7 +31,7 @@ def main() -> int:
         if shutil.which(tool) is None:
             print(f"{tool} is not installed (Debian packages nodejs npm): "
                   "the DOSBox-X tests do not run")
-            return 1 if os.environ.get("CI") == "true" else 77
+            return missing_tool_status()
     into = os.path.abspath(options.into)
     os.makedirs(into, exist_ok=True)
     for name in ("package.json", "package-lock.json"):

@@ -27,10 +27,12 @@ def data_name(color):
 
 
 def filed(name, files, pending, count, before=None, color=GENERATED, renamed=False,
-          refused=False, header=False, posix_only=None, gone=(), content=None, **more):
+          refused=False, header=False, posix_only=None, gone=(), content=None, new_name=None,
+          **more):
     """A filing run: `pending` is the file the record goes to, `before` its
     content before the run (None: the run creates it), `content` its content
-    after (by default `before` and the record appended)."""
+    after (by default `before` and the record appended), `new_name` the name
+    a rename gives it (by default its .COL name)."""
     if content is None:
         base = crlf([HEADER, ""]) if before is None else before
         content = base + record_of_color(color)
@@ -38,7 +40,7 @@ def filed(name, files, pending, count, before=None, color=GENERATED, renamed=Fal
     fixture.update(files)
     if before is not None:
         fixture["COLOR/" + pending] = before
-    new_name = pending[:-3] + "COL"
+    new_name = new_name or pending[:-3] + "COL"
     stdout = (TITLE if header else b"") + filing_report(data_name(color), pending, count)
     if renamed:
         stdout += rename_report(pending, new_name)
@@ -169,7 +171,40 @@ _FULL_LEFT = chain("filing: a full pending file left by a cut-short run", {
                        "COLOR/GD0314_1.DAT": pending_file([divine_file(NOW)])}),
 ])
 
-SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + _FULL_LEFT + [
+# A full pending file whose .COL name is taken goes to the first free .COL
+# name of its prefix; the new pending file's number then moves up past it.
+_FULL_TAKEN = Scenario(
+    name="filing: a full pending file whose .COL name is taken", args=["/FS", "COLOR"], now=NOW,
+    files={COLOR: GENERATED, "COLOR/GD0314_1.DAT": _EIGHT, "COLOR/GD0314_1.COL": SOME_COL},
+    expect_stdout=rename_report("GD0314_1.DAT", "GD0314_0.COL")
+    + filing_report(data_name(GENERATED), "GD0314_2.DAT", 1),
+    expect_files={"COLOR/GD0314_1.DAT": None, "COLOR/GD0314_0.COL": _EIGHT,
+                  "COLOR/GD0314_2.DAT": pending_file([GENERATED])})
+
+# A pending file is appended to only when it is the header and whole records;
+# a Ctrl-Z after them (as DOS editors leave one) is cut off first.
+_TWO = pending_file(colors(2))
+_WHOLE_RECORDS = [
+    filed("filing: a Ctrl-Z after the records is cut off", {}, "GD0314_0.DAT", 3,
+          before=_TWO + b"\x1a", content=_TWO + record_of_color(GENERATED)),
+    filed("filing: a Ctrl-Z after the header and blank line is cut off", {}, "GD0314_0.DAT", 1,
+          before=crlf([HEADER, ""]) + b"\x1a", content=pending_file([GENERATED])),
+    filed("filing: a Ctrl-Z after seven records, then the rename", {}, "GD0314_0.DAT", 8,
+          before=pending_file(colors(7)) + b"\x1a", content=pending_file(colors(7) + [GENERATED]),
+          renamed=True),
+] + [refused(f"filing: {what}: error 5, nothing appended",
+             {COLOR: GENERATED, "COLOR/GD0314_0.DAT": before}, error(5, "GD0314_0.DAT"))
+     for what, before in [
+         ("seven records and 100 bytes", pending_file(colors(7)) + b"x" * 100),
+         ("a stray CR after the records", _TWO + b"\r"),
+         ("a blank line after the records", _TWO + b"\r\n"),
+         ("two Ctrl-Z after the records", _TWO + b"\x1a\x1a"),
+         ("a Ctrl-Z inside the records", _TWO[:100] + b"\x1a" + _TWO[100:]),
+         ("a record cut short", _TWO[:-5]),
+     ]]
+
+SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + _FULL_LEFT + [_FULL_TAKEN] + \
+    _WHOLE_RECORDS + [
     filed("filing: the first record of the day", {}, "GD0314_0.DAT", 1),
     filed("filing: /FN prints the title header", {}, "GD0314_0.DAT", 1, header=True),
     filed("filing: files of other days are not counted",
@@ -205,7 +240,15 @@ SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + _FULL_LEFT + 
           before=pending_file(colors(7)), renamed=True, header=True),
     filed("filing: an earlier day's file renamed at eight", {}, "GD0228_9.DAT", 8,
           before=pending_file(colors(7)), renamed=True),
-    filed("filing: the rename is refused", {"COLOR/GD0314_1.COL": SOME_COL}, "GD0314_1.DAT", 8,
+    filed("filing: the .COL name is taken: the first free one of the prefix",
+          {"COLOR/GD0314_1.COL": SOME_COL}, "GD0314_1.DAT", 8,
+          before=pending_file(colors(7)), renamed=True, new_name="GD0314_0.COL"),
+    filed("filing: the .COL name is taken: free names of the prefix only",
+          {"COLOR/GD0228_0.COL": SOME_COL, "COLOR/GD0228_1.COL": SOME_COL,
+           "COLOR/GD0228_3.COL": SOME_COL, "COLOR/GD0228_.COL": SOME_COL,
+           "COLOR/GD0314_2.COL": SOME_COL}, "GD0228_.DAT", 8,
+          before=pending_file(colors(7)), renamed=True, new_name="GD0228_2.COL"),
+    filed("filing: the rename fails", {"COLOR/GD0314_1.COL": None}, "GD0314_1.DAT", 8,
           before=pending_file(colors(7)), refused=True),
     filed("filing: a color file of 19 lines", {}, "GD0314_0.DAT", 1, color=NINETEEN),
     filed("filing: bare line feeds in the color file", {}, "GD0314_0.DAT", 1, color=BARE),
@@ -221,10 +264,22 @@ SCENARIOS = _filing_days() + _TWICE + _not_in_divine_will_form() + _FULL_LEFT + 
     refused("filing: a pending file whose header has a trailing blank",
             {COLOR: GENERATED, "COLOR/GD0314_0.DAT": pending_file(colors(2)).replace(
                 b">>\r\n", b">> \r\n", 1)}, error(5, "GD0314_0.DAT")),
-    refused("filing: a full pending file whose rename is refused",
+    refused("filing: a full pending file whose rename fails",
             {COLOR: GENERATED, "COLOR/GD0314_1.DAT": pending_file(colors(8)),
-             "COLOR/GD0314_1.COL": SOME_COL},
+             "COLOR/GD0314_1.COL": None},
             error(12, "GD0314_1.DAT", "GD0314_1.COL")),
+    refused("filing: a full pending file and no free .COL name of its prefix",
+            dict({f"COLOR/GD0301_{k}.COL": SOME_COL for k in range(10)},
+                 **{COLOR: GENERATED, "COLOR/GD0301_5.DAT": pending_file(colors(8))}),
+            error(4, "GD0301_n.COL")),
+    filed("filing: a new number moves up past a taken .COL name",
+          {"COLOR/GD0314_1.COL": SOME_COL}, "GD0314_2.DAT", 1),
+    filed("filing: a new number moves up past every taken name",
+          {"COLOR/GD0314_1.COL": SOME_COL, "COLOR/GD0314_2.COL": SOME_COL,
+           "COLOR/GD0314_4.COL": SOME_COL, "COLOR/GD0314_.TXT": b"x\r\n"}, "GD0314_5.DAT", 1),
+    refused("filing: no free number from the count up",
+            dict({f"COLOR/GD0314_{k}.COL": SOME_COL for k in "789ABCD"}, **{COLOR: GENERATED}),
+            error(4, "GD0314_n.COL")),
     refused("filing: ten files of the day", dict(TEN_COL, **{COLOR: GENERATED}),
             error(4, "GD0314_n.COL")),
     refused("filing: ten files of the day, header variant", dict(TEN_COL, **{COLOR: GENERATED}),

@@ -217,13 +217,19 @@ void check_filing(const Fixture& fixture, const std::string& bytes) {
     const std::string& console = memory::console();
     FUZZ_CHECK(console.size() >= tail.size() &&
                console.compare(console.size() - tail.size(), tail.size(), tail) == 0);
-  } else if (fixture.collection_exists) {
-    FUZZ_CHECK(status == 1 && last_error_code() == kRenameFailed);
-    FUZZ_CHECK(memory::get_file("C\\GD0101_0.DAT", &filed) && filed == pending + record);
   } else {
+    // Renamed at eight records, to the first free .COL name of its prefix;
+    // a file full before the run is renamed first, and the record starts
+    // a new pending file.
     FUZZ_CHECK(status == 0);
     FUZZ_CHECK(!memory::get_file("C\\GD0101_0.DAT", &filed));
-    FUZZ_CHECK(memory::get_file("C\\GD0101_0.COL", &filed) && filed == pending + record);
+    const char* collection = fixture.collection_exists ? "C\\GD0101_1.COL" : "C\\GD0101_0.COL";
+    const bool full_before = fixture.records >= 8;
+    FUZZ_CHECK(memory::get_file(collection, &filed) &&
+               filed == (full_before ? pending : pending + record));
+    if (full_before) {
+      FUZZ_CHECK(memory::get_file("C\\GD0314_0.DAT", &filed) && filed == kHeader + record);
+    }
   }
 }
 

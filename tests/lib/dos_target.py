@@ -83,9 +83,12 @@ class DosTarget:
         groups = [cases[at:at + size] for at in range(0, len(cases), size)]
         with ThreadPoolExecutor(max_workers=len(groups)) as pool:
             parts = list(pool.map(lambda group: self.run_session(root, group), groups))
-        return [result for part in parts for result in part]
+        # Each session's problems are its own: sessions end in any order.
+        self.stderr = [problem for _, problems in parts for problem in problems]
+        return [result for results, _ in parts for result in results]
 
-    def run_session(self, root: str, cases) -> List[Tuple[bytes, int]]:
+    def run_session(self, root: str, cases) -> Tuple[List[Tuple[bytes, int]], List[bytes]]:
+        """The results of `cases` and the problems of each."""
         with tempfile.TemporaryDirectory(prefix="kr_dos_") as work:
             for tool in TOOLS:
                 shutil.copy(os.path.join(self.tools, tool), work)
@@ -118,9 +121,10 @@ class DosTarget:
             lines += dosbox_session.record_status(case, f"D:\\O\\{case}.ST")
         return lines
 
-    def collect(self, cases, out: str) -> List[Tuple[bytes, int]]:
+    @staticmethod
+    def collect(cases, out: str) -> Tuple[List[Tuple[bytes, int]], List[bytes]]:
         results = []
-        self.stderr = []
+        stderr = []
         for number in range(1, len(cases) + 1):
             case = os.path.join(out, f"C{number:04d}")
             problems = []
@@ -136,8 +140,8 @@ class DosTarget:
             if problem:
                 problems.append(problem)
             results.append((text, status))
-            self.stderr.append("; ".join(problems).encode())
-        return results
+            stderr.append("; ".join(problems).encode())
+        return results, stderr
 
 
 def read(path: str) -> Optional[bytes]:

@@ -60,8 +60,9 @@ class DosxTarget(dos_target.DosTarget):
             results: List[Tuple[bytes, int]] = []
             stderr: List[bytes] = []
             for group, place in zip(groups, places):
-                results += self.collect(group, os.path.join(place, "d", "O"))
-                stderr += self.stderr
+                group_results, group_stderr = self.collect(group, os.path.join(place, "d", "O"))
+                results += group_results
+                stderr += group_stderr
         self.stderr = stderr
         print(f"{dosx_session.COUNTER.line(self.machine)}, {len(cases)} cases, "
               f"{time.monotonic() - started:.1f} s", flush=True)

@@ -230,6 +230,8 @@ def run_scenarios(target, rows: Sequence[Scenario], target_name: str,
         if len(results) != len(cases):
             raise RuntimeError(f"target returned {len(results)} results for {len(cases)} cases")
         stderrs = getattr(target, "stderr", None) or [None] * len(cases)
+        if len(stderrs) != len(cases):
+            raise RuntimeError(f"target returned {len(stderrs)} error outputs for {len(cases)} cases")
         failed = 0
         for (row, directory), (stdout, status), stderr in zip(cases, results, stderrs):
             problems = judge(row, directory, stdout, status, stderr)

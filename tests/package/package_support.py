@@ -9,7 +9,8 @@ import subprocess
 import sys
 from typing import Dict, List, Tuple
 
-SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from missing_tools import missing_tool_status  # noqa: E402
 
 
 class Failed(Exception):
@@ -23,12 +24,13 @@ def load_manifest(path: str) -> dict:
 
 def require_tools(tools: Dict[str, str]) -> None:
     """Each program name -> the Debian package that has it. A missing one
-    ends the test: as a failure in CI, which installs them, else a skip."""
+    ends the test (missing_tools: a failure under KR_TESTS=ON and in CI,
+    else a skip)."""
     missing = [f"{name} (Debian package {package})" for name, package in tools.items()
                if shutil.which(name) is None]
     if missing:
         print("not installed: " + ", ".join(missing))
-        sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
+        sys.exit(missing_tool_status())
 
 
 def require_files(files: Dict[str, str]) -> None:
@@ -38,7 +40,7 @@ def require_files(files: Dict[str, str]) -> None:
                if not os.path.exists(path)]
     if missing:
         print("not installed: " + ", ".join(missing))
-        sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
+        sys.exit(missing_tool_status())
 
 
 def run(args: List[str], **kwargs) -> subprocess.CompletedProcess:
@@ -111,9 +113,9 @@ def messages(manifest: dict) -> List[str]:
     show them: %s as the names they stand for, without the line end."""
     with open(os.path.join(manifest["source_dir"], "common", "console_texts.cpp"), encoding="utf-8") as f:
         source = f.read()
-    table = re.search(r"kErrorMessages\[\] = \{(.*?)\};", source, re.S)
+    table = re.search(r"kErrors\[\] = \{(.*?)\n\};", source, re.S)
     if table is None:
-        raise Failed("common/console_texts.cpp has no table kErrorMessages")
+        raise Failed("common/console_texts.cpp has no table kErrors")
     found = [text.replace("\\n", "") for text in re.findall(r'"((?:[^"\\]|\\.)*)"', table.group(1))]
     shown = []
     for text in found:

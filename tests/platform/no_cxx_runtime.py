@@ -21,7 +21,8 @@ query is the only brk, as in a C program.
 
 Usage: no_cxx_runtime.py --exe build/kr_tints --check symbols|start
                          [--cxx c++] [--examples examples]
-A missing strace is a skip (exit 77), and a failure in CI, which installs it.
+A missing strace is a skip (exit 77), and a failure under KR_TESTS=ON and in
+CI, which install it.
 """
 
 import argparse
@@ -33,7 +34,9 @@ import sys
 import tempfile
 from typing import List, Optional, Set
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from missing_tools import missing_tool_status  # noqa: E402
+
 
 # Mangled prefixes of namespace std: the runtime's where its libraries
 # define the symbol, the program's own template instances elsewhere.
@@ -164,7 +167,7 @@ def main() -> int:
     else:
         if shutil.which("strace") is None:
             print("strace is not installed")
-            return 1 if os.environ.get("CI") == "true" else SKIP
+            return missing_tool_status()
         runs = [(["/Z"], None), (["/H"], None)]
         if args.examples is not None:
             runs.append((["/RS", "COLOR"], os.path.abspath(args.examples)))

@@ -38,6 +38,9 @@ import tempfile
 import time
 from typing import Callable, List, Optional, Tuple
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from missing_tools import missing_tool_status  # noqa: E402
+
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
@@ -289,8 +292,11 @@ def main() -> int:
     parser.add_argument("--runs", type=int, default=3000)
     options = parser.parse_args()
     exe = os.path.abspath(options.exe)
-    if os.geteuid() != 0 or shutil.which("useradd") is None:
-        print("skipped: needs the superuser and useradd")
+    if shutil.which("useradd") is None:
+        print("useradd is not installed (Debian package passwd)")
+        return missing_tool_status()
+    if os.geteuid() != 0:
+        print("skipped: needs the superuser")
         return SKIP
     user = User()
     work = tempfile.mkdtemp(prefix="kr_race_")

@@ -23,7 +23,7 @@ import terminal
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 GALLERY_SIZE = (1440, 1200)
-TERMINAL_COLUMNS = 172
+TERMINAL_COLUMNS = 204
 
 
 def screen_as_html(screen: str) -> str:
@@ -98,10 +98,32 @@ def main() -> int:
             f.write(screen_as_html("\n".join(colored.splitlines()[:len(lines)])))
         screen = os.path.join(args.out, "kr_view_terminal.png")
         browser.screenshot(screen_page, screen, 1300, 18 * len(lines) + 20)
-    for picture in (gallery, screen):
-        width, height, _ = browser.read_png(picture)
+    failures = []
+    palette, backgrounds = shown_colors(os.path.join(EXAMPLES, "COLOR", "KR_COLOR.DAT"))
+    # The gallery's first card shows the color file's palette; the terminal's
+    # first line draws its swatches on the backgrounds of its attribute pairs.
+    for picture, wanted, what in ((gallery, palette, "palette colors"),
+                                  (screen, backgrounds, "swatch backgrounds")):
+        width, height, rows = browser.read_png(picture)
         print(f"{picture}: {width} x {height}")
-    return 0
+        missing = sorted(c for c in wanted if c not in browser.colors_of(rows))
+        if missing:
+            failures.append(f"{picture} does not show the {what} {missing} of KR_COLOR.DAT")
+    for failure in failures:
+        print("FAIL " + failure)
+    return 1 if failures else 0
+
+
+def shown_colors(color_file: str):
+    """The palette colors of a color file (each value times 17), and the
+    colors its attribute pairs (foreground, background) take as background:
+    color 0 is black, color v palette line v."""
+    with open(color_file, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    palette = [tuple(17 * int(v) for v in lines[i].split(b",")) for i in range(15)]
+    attributes = [int(v) for v in lines[15].split(b",") if v.strip()]
+    backgrounds = {(0, 0, 0) if v == 0 else palette[v - 1] for v in attributes[1::2]}
+    return set(palette), backgrounds
 
 
 if __name__ == "__main__":

@@ -17,6 +17,9 @@ import tempfile
 import tty
 from typing import Dict, List, Optional, Tuple
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from missing_tools import tools_required  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 
@@ -171,7 +174,12 @@ def main() -> int:
     with tempfile.TemporaryDirectory(prefix="kr_console_") as work:
         locales, skipped = make_locales(work)
         for reason in skipped:
-            print(f"SKIP {reason}")
+            # localedef and the ja_JP source come with the test tools.
+            if tools_required():
+                failed += 1
+                print(f"FAIL {reason}")
+            else:
+                print(f"SKIP {reason}")
         for locale in locales:
             for program, check, exe in (("kr_tints", check_kr_tints, args.kr_tints),
                                         ("kr_view", check_kr_view, args.kr_view)):

@@ -22,12 +22,16 @@ from typing import Dict, List, Optional, Tuple
 
 import view_json
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from missing_tools import tools_required  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 EXPECTED = os.path.join(HERE, "expected")
 
 # Dropping these from the bounding set takes away the superuser's right to
 # read files and directories whatever their permission bits.
+NO_SETPRIV = "setpriv is needed to run without the superuser's file rights"
 DROP_OVERRIDE = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
 NOBODY = 65534
 SANITIZED = False  # the program is built with AddressSanitizer
@@ -317,7 +321,7 @@ def prepare(row: Row, work: str) -> Optional[str]:
     for path, mode in sorted(row.modes.items(), key=lambda item: -item[0].count("/")):
         os.chmod(os.path.join(tree, path), mode)
     if row.unprivileged and os.geteuid() == 0 and shutil.which("setpriv") is None:
-        return "setpriv is needed to run without the superuser's file rights"
+        return NO_SETPRIV
     if row.needs_memory_limit and SANITIZED:
         return "AddressSanitizer ends the run itself where memory runs out"
     return None
@@ -493,9 +497,14 @@ def main() -> int:
             os.chmod(work, 0o755)
             reason = prepare(row, work)
             if reason is not None:
-                print(f"SKIP {row.name}: {reason}")
-                skipped += 1
                 restore_modes(work)
+                # setpriv comes with the test tools; root alone can make some rows.
+                if reason == NO_SETPRIV and tools_required():
+                    print(f"FAIL {row.name}: {reason}")
+                    failed += 1
+                else:
+                    print(f"SKIP {row.name}: {reason}")
+                    skipped += 1
                 continue
             before = tree_files(work)
             done = run(exe, row, work)
