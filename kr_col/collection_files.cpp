@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "colordata/directory_lookup.h"
 #include "colordata/file_names.h"
 #include "common/console_texts.h"
 #include "common/program_state.h"
 #include "common/text.h"
-#include "hosted/file_bytes.h"
 #include "hosted/inside_directory.h"
 #include "hosted/source_path.h"
 #include "kr_col/messages.h"
@@ -181,13 +182,112 @@ bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile
   return true;
 }
 
-bool read_collection_file(const CollectionFile& file, std::string* bytes) {
-  const hosted::InsideDirectory inside(home_directory(), file.directory);
-  if (!inside.entered() || hosted::read_file_bytes(path_here(file.name).c_str(), bytes) != platform::kOpened) {
-    print_error(file.shown + ": cannot be read");
-    return false;
+namespace {
+
+// The file read through binary line reads, which take every byte as it is.
+class FileSource : public hosted::ByteSource {
+ public:
+  FileSource(const CollectionFile& file, FileIdentity* identity)
+      : path_(path_here(file.name)), size_(file.size), identity_(identity) {}
+  ~FileSource() override { close(); }
+
+  bool restart() override {
+    close();
+    read_ = 0;
+    hash_ = kHashStart;
+    ended_ = false;
+    failed_ = platform::open_file(path_.c_str(), platform::kReadBinary, &file_) != platform::kOpened;
+    if (failed_) {
+      file_ = -1;
+    } else if (platform::file_size(file_) != size_) {
+      failed_ = identity_->changed = true;
+    }
+    memset(chunk_, kFill, sizeof chunk_);
+    return !failed_;
   }
-  return true;
+
+  size_t read(char* bytes, size_t count) override {
+    size_t given = 0;
+    while (given < count && !failed_ && !ended_) {
+      if (at_ == held_) fill();
+      const size_t length = std::min(count - given, held_ - at_);
+      memcpy(bytes + given, chunk_ + at_, length);
+      at_ += length;
+      given += length;
+    }
+    return given;
+  }
+
+  bool failed() const override { return failed_; }
+
+ private:
+  // A binary line read stops at a line feed or after kChunk - 1 bytes and
+  // ends what it read with a NUL, leaving the bytes after it as they were.
+  // With the buffer filled beyond by a byte other than NUL, the read's
+  // length shows, NUL bytes of the file included.
+  static constexpr int kChunk = 4096;
+  static constexpr char kFill = 1;
+  static constexpr uint64_t kHashStart = 14695981039346656037u;  // FNV-1a
+
+  void fill() {
+    memset(chunk_, kFill, held_ + 1);
+    at_ = held_ = 0;
+    if (!platform::read_line(file_, chunk_, kChunk)) {
+      finish();
+      return;
+    }
+    const void* line_feed = memchr(chunk_, '\n', kChunk - 1);
+    if (line_feed != nullptr) {
+      held_ = static_cast<size_t>(static_cast<const char*>(line_feed) - chunk_) + 1;
+    } else if (chunk_[kChunk - 1] == '\0') {
+      held_ = kChunk - 1;
+    } else {
+      held_ = static_cast<size_t>(static_cast<const char*>(memrchr(chunk_, '\0', kChunk)) - chunk_);
+    }
+    for (size_t i = 0; i < held_; ++i) {
+      hash_ = (hash_ ^ static_cast<unsigned char>(chunk_[i])) * 1099511628211u;
+    }
+    read_ += held_;
+  }
+
+  // The end of a whole reading: the same bytes as the first one.
+  void finish() {
+    ended_ = true;
+    if (read_ != static_cast<uint64_t>(size_) ||
+        (identity_->known && identity_->hash != hash_)) {
+      failed_ = identity_->changed = true;
+      return;
+    }
+    identity_->known = true;
+    identity_->hash = hash_;
+  }
+
+  void close() {
+    if (file_ >= 0) platform::close_file(file_);
+    file_ = -1;
+  }
+
+  std::string path_;
+  int32_t size_;
+  FileIdentity* identity_;
+  int file_ = -1;
+  bool failed_ = true;
+  bool ended_ = false;
+  uint64_t read_ = 0;
+  uint64_t hash_ = kHashStart;
+  char chunk_[kChunk];
+  size_t at_ = 0;
+  size_t held_ = 0;
+};
+
+}  // namespace
+
+hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity) {
+  return [file, identity] { return std::unique_ptr<hosted::ByteSource>(new FileSource(file, identity)); };
+}
+
+void report_unread(const CollectionFile& file, const FileIdentity& identity) {
+  print_error(file.shown + (identity.changed ? ": changed while it was read" : ": cannot be read"));
 }
 
 }  // namespace kr_col

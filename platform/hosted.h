@@ -82,4 +82,12 @@ std::string dos_path_of_directory(const std::string& host_directory);
 // matches, as the directory search of kr_tints matches it.
 bool matches_dos_wildcard(const char* pattern, const char* name);
 
+// ---- Runs -----------------------------------------------------------------
+
+// Ends what the platform services keep of the run so far: lets go of the
+// directory it holds, closes the directories it opened and forgets what it
+// listed and decided in them. Their next call opens each directory afresh,
+// so that "." names the current directory again after a change of it.
+void forget_directories();
+
 }  // namespace hosted

@@ -15,6 +15,8 @@
 
 #include <map>
 
+#include "platform/posix/folder.h"
+#include "platform/posix/hold.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
@@ -173,6 +175,12 @@ std::string dos_path_of_directory(const std::string& host_directory) {
 
 bool matches_dos_wildcard(const char* pattern, const char* name) {
   return posix::dos_wildcard_match(pattern, name);
+}
+
+void forget_directories() {
+  // The hold names its directory by a descriptor that is about to close.
+  posix::let_go_of_hold();
+  posix::forget_run_state();
 }
 
 }  // namespace hosted

@@ -57,9 +57,11 @@ TEST(MendPlan, KeepsTextAndValuesWhereItCan) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const hosted::Structure before = hosted::examine_collection(row.before);
-    ASSERT_FALSE(before.clean());
-    const kr_col::MendPlan plan = kr_col::plan_mend(before, row.cut_names, same);
+    ASSERT_FALSE(hosted::examine_collection(row.before).clean());
+    kr_col::MendOptions options;
+    options.cut_names = row.cut_names;
+    options.shown_name = same;
+    const kr_col::MendPlan plan = kr_col::plan_mend(row.before, options);
     if (row.after.empty()) {
       EXPECT_FALSE(plan.refusals.empty());
     } else {

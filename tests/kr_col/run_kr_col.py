@@ -58,6 +58,11 @@ def bare(data: bytes) -> bytes:
 NEVER_8 = (8, "never drawn", "never drawn: the file counts 7 records by its size (bare line feeds)")
 
 
+def not_filed(record: int, size: int) -> Tuple[int, str, str]:
+    return (record, "cannot be filed", "cannot be filed: filing appends only to a pending file "
+            f"of 28 + 227 * n bytes, and this one has {size}")
+
+
 def shifted(numbers: Sequence[int], cause: str) -> List[Tuple[int, str, str]]:
     return [(n, "read shifted", "read shifted: " + cause) for n in numbers]
 
@@ -158,7 +163,8 @@ CASES = [
     Case("a pending file with bare line feeds", "GD0101_0.DAT", bare(collection(PENDING)),
          "current", "current", 3, 2,
          [(3, "never drawn",
-           "never drawn: the file counts 2 records by its size (bare line feeds)")],
+           "never drawn: the file counts 2 records by its size (bare line feeds)"),
+          not_filed(4, len(bare(collection(PENDING))))],
          collection(PENDING),
          ["56 bare line feeds made CR LF", "mended: random-select mode now draws all 3 records"],
          PENDING, pending=True),
@@ -334,9 +340,13 @@ def test_apply_errors(col: str, temp: str, out: Checker) -> None:
     os.chmod(color, 0o644)
     with open(color, "rb") as f:
         out.expect("the read-only color file is as it was", old, f.read())
-    # Past the records the file holds: error 10, as /RS on such a record.
-    stdout, status, _ = run([col, "apply", "COLOR/SUMMER.COL", "9"], work)
-    out.expect("apply past the last record", (error(10, "SUMMER.COL"), 1), (stdout, status))
+    # Past the records the file holds: said so, and nothing changes.
+    stdout, status, stderr = run([col, "apply", "COLOR/SUMMER.COL", "9"], work)
+    out.expect("apply past the last record",
+               (b"", 1, b"kr_col: COLOR/SUMMER.COL: no record 9: the file holds 8 records\n"),
+               (stdout, status, stderr))
+    with open(color, "rb") as f:
+        out.expect("the color file after apply past the last record", old, f.read())
 
 
 def main() -> int:
