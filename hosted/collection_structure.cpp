@@ -569,7 +569,7 @@ bool LineStream::restart() {
 
 int LineStream::get() {
   if (at_ == end_) {
-    end_ = source_->read(buffer_, sizeof buffer_);
+    end_ = source_->read(buffer_.get(), kBufferSize);
     at_ = 0;
     size += end_;
     if (end_ == 0) return -1;

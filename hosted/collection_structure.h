@@ -156,7 +156,7 @@ struct StreamLine {
 // ends the text).
 class LineStream {
  public:
-  explicit LineStream(ByteSource* source) : source_(source) {}
+  explicit LineStream(ByteSource* source) : source_(source), buffer_(new char[kBufferSize]) {}
   bool restart();
   // The next line; false after the last.
   bool next(StreamLine* line);
@@ -171,8 +171,9 @@ class LineStream {
 
  private:
   int get();  // the next byte, or -1 at the end
+  static constexpr size_t kBufferSize = 1 << 16;
   ByteSource* source_;
-  char buffer_[1 << 16];
+  std::unique_ptr<char[]> buffer_;  // not on the stack: a stack that cannot grow is no message
   size_t at_ = 0;
   size_t end_ = 0;
   bool done_ = false;

@@ -294,9 +294,9 @@ size_t mend_refusals(const hosted::SourceMaker& input, const Summary& summary,
     refusal(text);
   };
   const auto drain = [readable](hosted::ByteSource* source) {
-    char bytes[1 << 14];
+    std::vector<char> bytes(1 << 14);
     if (!source->restart()) *readable = false;
-    while (source->read(bytes, sizeof bytes) > 0) {
+    while (source->read(bytes.data(), bytes.size()) > 0) {
     }
     if (source->failed()) *readable = false;
   };
