@@ -79,8 +79,13 @@ bool list_directory(const std::string& host_directory, Wanted wanted,
   return false;
 }
 
-// `host_path` names an existing file.
-bool take_file(const std::string& host_path, Wanted wanted, std::vector<CollectionFile>* files) {
+// A file's size on disk is a 32-bit count: the directory search lists no
+// file of 2 GiB or more, and such a file is never read.
+constexpr off_t kTooLarge = off_t{1} << 31;
+
+// `host_path` names an existing file of `size` bytes, as its status gave.
+bool take_file(const std::string& host_path, off_t size, Wanted wanted,
+               std::vector<CollectionFile>* files) {
   std::string directory;
   std::string name;
   split_host_path(host_path, &directory, &name);
@@ -104,9 +109,10 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
       name.find('\\') == std::string::npos ? platform::find_first(path_here(name).c_str(), &found)
                                            : platform::kNoMatch;
   if (status != platform::kFound) {
-    print_error(host_path + ": " + (status == platform::kUnreadable
-                                        ? "the directory cannot be read"
-                                        : "cannot be opened as a collection file"));
+    print_error(host_path + ": " + (status == platform::kUnreadable ? "the directory cannot be read"
+                                    : size >= kTooLarge ? "2 GiB or more, larger than a collection "
+                                                          "file can be; not read"
+                                                        : "cannot be opened as a collection file"));
     return false;
   }
   const bool bare = host_path.find('/') == std::string::npos;
@@ -131,7 +137,7 @@ bool take_path(const std::string& path, bool directory_only, Wanted wanted,
     print_error(host.path + ": not a directory");
     return false;
   }
-  return take_file(host.path, wanted, files);
+  return take_file(host.path, info.st_size, wanted, files);
 }
 
 }  // namespace

@@ -412,6 +412,22 @@ def test_directories(col: str, temp: str, out: Checker) -> None:
                        sorted(os.listdir(os.path.join(work, directory))))
 
 
+def test_too_large(col: str, temp: str, out: Checker) -> None:
+    """A file of 2 GiB or more is refused from its size (sparse here: its
+    bytes are never read)."""
+    work = tempfile.mkdtemp(dir=temp)
+    os.mkdir(os.path.join(work, "COLOR"))
+    with open(os.path.join(work, "COLOR", "HUGE.COL"), "wb") as f:
+        f.truncate((2 << 30) + 1)
+    message = b"kr_col: COLOR/HUGE.COL: 2 GiB or more, larger than a collection file can be; not read\n"
+    for words in (["check", "COLOR/HUGE.COL"], ["mend", "COLOR/HUGE.COL"],
+                  ["apply", "COLOR/HUGE.COL", "1"]):
+        stdout, status, stderr = run([col, *words], work)
+        out.expect(f"kr_col {' '.join(words)}", (b"", 2, message), (stdout, status, stderr))
+    out.expect("the too large file is left alone", ["HUGE.COL"],
+               sorted(os.listdir(os.path.join(work, "COLOR"))))
+
+
 def limited(limit: int):
     def set_limit() -> None:
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
@@ -435,15 +451,16 @@ def test_out_of_memory(col: str, temp: str, out: Checker) -> None:
     while high - low > 16 << 10:
         middle = (low + high) // 2
         low, high = (low, middle) if starts(middle) else (middle, high)
-    damaged = bare(collection(EIGHT))
-    commands = [(["mend", "COLOR/X.COL"], 0, collection(EIGHT)),
+    # 4,000 records: a file that a reading of it whole would need megabytes for.
+    damaged = bare(collection(EIGHT * 500))
+    commands = [(["mend", "COLOR/X.COL"], 0, collection(EIGHT * 500)),
                 (["check", "COLOR/X.COL"], 1, damaged),
                 (["apply", "COLOR/X.COL", "2"], 0, damaged)]
     for words, status_done, file_done in commands:
         what = f"kr_col {' '.join(words)}"
         ran_out, done = 0, 0
         limit = high
-        while done < 4 and limit < high + (16 << 20):
+        while done < 4 and limit < high + (64 << 20):
             work = tempfile.mkdtemp(dir=temp)
             os.mkdir(os.path.join(work, "COLOR"))
             with open(os.path.join(work, "COLOR", "X.COL"), "wb") as f:
@@ -463,7 +480,8 @@ def test_out_of_memory(col: str, temp: str, out: Checker) -> None:
                 out.expect(f"{what} under {limit} bytes",
                            (2, b"kr_col: out of memory\n", True, ["X.COL"]),
                            (result.returncode, result.stderr[:200], data == damaged, names))
-            limit += 16 << 10
+            # Fine steps first, where this program's own allocations are.
+            limit += 16 << 10 if limit < high + (1 << 20) else 256 << 10
         out.expect(f"{what}: some limits ran out of memory and some did the work",
                    (True, 4), (ran_out > 0, done))
 
@@ -482,6 +500,7 @@ def main() -> int:
         test_apply(col, tints, temp, out)
         test_apply_errors(col, temp, out)
         test_directories(col, temp, out)
+        test_too_large(col, temp, out)
         test_out_of_memory(col, temp, out)
     for failure in out.failures:
         print(failure)
