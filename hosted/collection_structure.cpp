@@ -567,41 +567,78 @@ bool LineStream::restart() {
   return source_->restart();
 }
 
+bool LineStream::fill() {
+  if (at_ < end_) return true;
+  end_ = source_->read(buffer_.get(), kBufferSize);
+  at_ = 0;
+  size += end_;
+  return end_ > 0;
+}
+
 int LineStream::get() {
-  if (at_ == end_) {
-    end_ = source_->read(buffer_.get(), kBufferSize);
-    at_ = 0;
-    size += end_;
-    if (end_ == 0) return -1;
+  return fill() ? static_cast<unsigned char>(buffer_[at_++]) : -1;
+}
+
+// Characters of a line up to the next byte that text mode treats apart,
+// taken in one step.
+void LineStream::take_text(StreamLine* line, std::string* tail) {
+  const char* const start = buffer_.get() + at_;
+  const char* end = start;
+  const char* const limit = buffer_.get() + end_;
+  while (end < limit && *end != '\r' && *end != '\n' && *end != kCtrlZ) ++end;
+  const size_t count = static_cast<size_t>(end - start);
+  at_ += count;
+  if (memchr(start, '\0', count) != nullptr) line->holds_nul = true;
+  const size_t kept = std::min(count, kKeptCharacters - line->kept.size());
+  line->kept.append(start, kept);
+  for (const char* c = start + kept; c < end && (line->spaces_after || line->blanks_after); ++c) {
+    if (*c != ' ') line->spaces_after = false;
+    if (*c != ' ' && *c != '\t') line->blanks_after = false;
   }
-  return static_cast<unsigned char>(buffer_[at_++]);
+  line->length += count;
+  // The last kPieceLength characters, of which the last line read takes
+  // its share.
+  if (count >= kPieceLength) {
+    tail->assign(end - kPieceLength, kPieceLength);
+  } else {
+    tail->append(start, count);
+    if (tail->size() > kPieceLength) tail->erase(0, tail->size() - kPieceLength);
+  }
 }
 
 bool LineStream::next(StreamLine* line) {
   if (done_) return false;
   *line = StreamLine{};
-  std::string piece;  // the line read in progress
-  std::string full_piece;  // the one before it, when it took kPieceLength
+  std::string tail;
   bool after_cr = false;
   for (;;) {
-    const int byte = get();
+    const bool more = fill();
+    if (more && buffer_[at_] != '\r' && buffer_[at_] != '\n' && buffer_[at_] != kCtrlZ) {
+      take_text(line, &tail);
+      after_cr = false;
+      continue;
+    }
+    const int byte = more ? static_cast<unsigned char>(buffer_[at_++]) : -1;
     if (byte == kCtrlZ) {
       has_ctrl_z = true;
       uint64_t rest = 1;
-      for (int more = get(); more >= 0; more = get(), ++rest) {
-        if (more != kCtrlZ && more != ' ' && more != '\t' && more != '\r' && more != '\n') {
+      for (int after = get(); after >= 0; after = get(), ++rest) {
+        if (after != kCtrlZ && after != ' ' && after != '\t' && after != '\r' && after != '\n') {
           text_after_ctrl_z = true;
         }
       }
       after_ctrl_z = rest;
     }
+    // A last line read takes what is left after whole pieces: all of a
+    // last piece cut short by the end of the file.
+    const uint64_t share = line->length % kPieceLength;
     if (byte < 0 || byte == kCtrlZ) {
       done_ = true;
       if (line->length == 0) {
         stray_crs_at_end = line->stray_crs;
         return false;
       }
-      line->last_piece = piece.empty() ? full_piece : piece;
+      line->last_piece = tail.substr(tail.size() - (share == 0 ? kPieceLength : share));
       return true;
     }
     if (byte == '\r') {
@@ -613,23 +650,8 @@ bool LineStream::next(StreamLine* line) {
       line->line_end = true;
       line->bare_line_feed = !after_cr;
       if (after_cr) --line->stray_crs;
-      line->last_piece = piece;
+      line->last_piece = tail.substr(tail.size() - share);
       return true;
-    }
-    after_cr = false;
-    const char c = static_cast<char>(byte);
-    if (c == '\0') line->holds_nul = true;
-    if (line->kept.size() < kKeptCharacters) {
-      line->kept.push_back(c);
-    } else {
-      if (c != ' ') line->spaces_after = false;
-      if (c != ' ' && c != '\t') line->blanks_after = false;
-    }
-    ++line->length;
-    piece.push_back(c);
-    if (piece.size() == kPieceLength) {
-      full_piece.swap(piece);
-      piece.clear();
     }
   }
 }

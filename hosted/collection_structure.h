@@ -170,7 +170,9 @@ class LineStream {
   uint32_t stray_crs_at_end = 0; // CRs after the last line end
 
  private:
-  int get();  // the next byte, or -1 at the end
+  bool fill();  // bytes in the buffer; false at the end
+  int get();   // the next byte, or -1 at the end
+  void take_text(StreamLine* line, std::string* tail);
   static constexpr size_t kBufferSize = 1 << 16;
   ByteSource* source_;
   std::unique_ptr<char[]> buffer_;  // not on the stack: a stack that cannot grow is no message
