@@ -38,8 +38,9 @@ bool replace_file(const char* directory, const std::string& name, hosted::ByteSo
   if (create_temp_file(temp_path, directory, name.c_str(), &file) != platform::kOpened) {
     return false;
   }
-  bool written = mended->restart();
+  bool written = true;
   try {
+    written = mended->restart();
     // The text layer writes each line end as CR LF.
     char chunk[4096];
     char text[sizeof chunk + 1];
