@@ -123,7 +123,10 @@ int run_apply(const std::vector<std::string>& words) {
   if (number < 1) return usage_error(words[1] + ": not a record number (1, 2, ...)");
   CollectionFile file;
   if (!find_collection_file(words[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
-  const int32_t held = records_held(file);
+  // Past what any count by the file's size reaches, the file is read to
+  // count its records; otherwise the run reads as random-select mode does.
+  const int32_t held = number > record_count(file.size, Layout::kHeaderless) ? records_held(file)
+                                                                              : number;
   if (held < 0) return kExitUsage;
   if (number > held) {
     print_error(file.shown + ": no record " + words[1] + ": the file holds " +

@@ -256,11 +256,15 @@ class FileSource : public hosted::ByteSource {
     read_ += held_;
   }
 
-  // The end of a whole reading: the same bytes as the first one.
+  // The end of a whole reading: the same bytes as the first one. A read
+  // that fails ends the reads early, as the end of the file does.
   void finish() {
     ended_ = true;
-    if (read_ != static_cast<uint64_t>(size_) ||
-        (identity_->known && identity_->hash != hash_)) {
+    if (read_ != static_cast<uint64_t>(size_)) {
+      failed_ = true;
+      return;
+    }
+    if (identity_->known && identity_->hash != hash_) {
       failed_ = identity_->changed = true;
       return;
     }

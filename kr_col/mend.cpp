@@ -109,19 +109,28 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
     print_line(file.shown + ": left as it is");
     return Outcome::kLeft;
   }
-  MendedSource mended(input(), before.summary(), mending, [&file](const std::string& change) {
-    print_line(file.shown + ": " + change);
-  });
+  // The changes shown first, then made: a replacement that fails says so
+  // after them.
+  {
+    MendedSource shown(input(), before.summary(), mending, [&file](const std::string& change) {
+      print_line(file.shown + ": " + change);
+    });
+    std::vector<char> chunk(1 << 14);
+    bool read = shown.restart();
+    while (read && shown.read(chunk.data(), chunk.size()) > 0) {
+    }
+    if (!read || shown.failed()) {
+      report_unread(file, identity);
+      return Outcome::kFailed;
+    }
+  }
   const std::string all = std::to_string(records);
   if (options.dry_run) {
-    char chunk[4096];
-    mended.restart();
-    while (mended.read(chunk, sizeof chunk) > 0) {
-    }
     print_line(file.shown + ": not written (--dry-run): random-select mode would draw all " + all +
                " records");
     return Outcome::kMended;
   }
+  MendedSource mended(input(), before.summary(), mending);
   if (!replace_file(directory, path_here(file.name), &mended, identity)) {
     if (identity.changed) {
       print_error(file.shown + ": changed while it was read; left as it is");

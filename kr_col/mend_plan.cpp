@@ -96,6 +96,7 @@ class MendedSource::Mender {
   }
 
   bool finished() const { return finished_; }
+  void stop() { finished_ = true; }
 
  private:
   void tell(const Note& note, const std::string& text) const {
@@ -246,7 +247,7 @@ class MendedSource::Mender {
   const size_t header_lines_;
   const size_t held_;  // the lines of the records held; any after them go
   size_t index_ = 0;
-  bool finished_ = false;
+  bool finished_ = true;  // until started
 };
 
 MendedSource::MendedSource(std::unique_ptr<hosted::ByteSource> input, const Summary& summary,
@@ -261,8 +262,13 @@ MendedSource::~MendedSource() = default;
 bool MendedSource::restart() {
   out_.clear();
   at_ = 0;
+  // Nothing is told of a file that cannot be read.
+  if (!lines_->restart()) {
+    mender_->stop();
+    return false;
+  }
   mender_->start();
-  return lines_->restart();
+  return true;
 }
 
 size_t MendedSource::read(char* bytes, size_t count) {

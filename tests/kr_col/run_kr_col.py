@@ -455,7 +455,8 @@ def test_out_of_memory(col: str, temp: str, out: Checker) -> None:
     damaged = bare(collection(EIGHT * 500))
     commands = [(["mend", "COLOR/X.COL"], 0, collection(EIGHT * 500)),
                 (["check", "COLOR/X.COL"], 1, damaged),
-                (["apply", "COLOR/X.COL", "2"], 0, damaged)]
+                # Past what the size counts: the file is read to count them.
+                (["apply", "COLOR/X.COL", "4000"], 0, damaged)]
     for words, status_done, file_done in commands:
         what = f"kr_col {' '.join(words)}"
         ran_out, done = 0, 0
