@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/hosted.h"
+
 namespace hosted {
 
 InsideDirectory::InsideDirectory(int home, const std::string& host_directory) : home_(home) {
@@ -13,7 +15,10 @@ InsideDirectory::InsideDirectory(int home, const std::string& host_directory) : 
     error_ = ENOENT;  // the program's own directory is gone: nothing relative can be found
     return;
   }
-  // Relative to home, so that one may be entered from inside another.
+  // The platform services name the current directory "."; what they
+  // opened and decided under that name was another directory's.
+  forget_directories();
+  // Relative to home, where the host paths of the arguments start.
   const int directory = openat(home_, host_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   entered_ = directory >= 0 && fchdir(directory) == 0;
   error_ = errno;
@@ -21,6 +26,7 @@ InsideDirectory::InsideDirectory(int home, const std::string& host_directory) : 
 }
 
 InsideDirectory::~InsideDirectory() {
+  forget_directories();
   if (entered_ && fchdir(home_) != 0) entered_ = false;
 }
 

@@ -2,6 +2,9 @@
 // host path may hold one as a character, and may be longer than the
 // core's path buffers. So a hosted program works inside the directory of a
 // file and hands the core bare names and "." as the color directory.
+// Entering and leaving end what the platform services hold and keep of the
+// directory they knew as "." (hosted::forget_directories), so one is never
+// held or opened once another is entered.
 #pragma once
 
 #include <string>
@@ -11,7 +14,8 @@ namespace hosted {
 class InsideDirectory {
  public:
   // Makes `host_directory` (relative to `home`, a descriptor of the
-  // directory to go back to) the current directory while this lives.
+  // directory to go back to) the current directory while this lives, with
+  // the platform services starting afresh in it.
   InsideDirectory(int home, const std::string& host_directory);
   ~InsideDirectory();
   InsideDirectory(const InsideDirectory&) = delete;

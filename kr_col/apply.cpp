@@ -15,6 +15,7 @@
 #include "common/output.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "hosted/collection_structure.h"
 #include "hosted/inside_directory.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
@@ -39,6 +40,19 @@ namespace {
   }
   xcopy_collection_record(file.name.c_str(), 0, index);
   platform::exit_program(kExitFine);
+}
+
+// The records `file` holds by its lines, as check counts them; -1, after a
+// message, when it cannot be read.
+int32_t records_held(const CollectionFile& file) {
+  const hosted::InsideDirectory inside(home_directory(), file.directory);
+  FileIdentity identity;
+  hosted::Examination examination(sources_of(file, &identity), file.pending);
+  if (!inside.entered() || !examination.summarize()) {
+    report_unread(file, identity);
+    return -1;
+  }
+  return examination.summary().records_in_file;
 }
 
 // A record number from 1, as kr_view counts them; 0 when the word is none.
@@ -109,6 +123,17 @@ int run_apply(const std::vector<std::string>& words) {
   if (number < 1) return usage_error(words[1] + ": not a record number (1, 2, ...)");
   CollectionFile file;
   if (!find_collection_file(words[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
+  // Past what any count by the file's size reaches, the file is read to
+  // count its records; otherwise the run reads as random-select mode does.
+  const int32_t held = number > record_count(file.size, Layout::kHeaderless) ? records_held(file)
+                                                                              : number;
+  if (held < 0) return kExitUsage;
+  if (number > held) {
+    print_error(file.shown + ": no record " + words[1] + ": the file holds " +
+                (held == 0 ? std::string("no record")
+                           : std::to_string(held) + (held == 1 ? " record" : " records")));
+    return kExitProblems;
+  }
   apply_record(file, number - 1);
 }
 

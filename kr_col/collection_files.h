@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hosted/collection_structure.h"
+
 namespace kr_col {
 
 struct CollectionFile {
@@ -35,8 +37,24 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
 // none or cannot be found.
 bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile* file);
 
-// The bytes of `file` as they are on disk; false, after a message, when it
-// cannot be read.
+// Sources of the bytes of `file` as they are on disk, for the readings of
+// hosted/collection_structure.h, while its directory is the current one.
+// Each opens the file afresh at its start; one fails when the file cannot
+// be opened, or no longer has the size and the bytes of the first whole
+// reading, which *identity keeps (it must outlive the sources).
+struct FileIdentity {
+  bool known = false;
+  uint64_t hash = 0;
+  bool changed = false;  // a source found other bytes
+};
+hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity);
+
+// "FILE: cannot be read" or "FILE: changed while it was read", on standard
+// error, for a reading that failed.
+void report_unread(const CollectionFile& file, const FileIdentity& identity);
+
+// The bytes of `file` as they are on disk, read whole (the readability
+// readings take a whole file); false, after a message, when it cannot be read.
 bool read_collection_file(const CollectionFile& file, std::string* bytes);
 
 // `name` in the current directory as the platform interface takes it: a

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,7 @@ int usage_error(const std::string& problem) {
 
 }  // namespace kr_col
 
-int main(int argc, char** argv) {
-  // A closed pipe on standard output must not end a run before its files
-  // are complete, nor a write past the file-size limit.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+int run_command(int argc, char** argv) {
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (words.empty()) return kr_col::usage_error("a command is missing");
   const std::string& command = words[0];
@@ -95,4 +92,18 @@ int main(int argc, char** argv) {
   if (command == "prune") return kr_col::run_prune(rest);
   if (command == "grow") return kr_col::run_grow(rest);
   return kr_col::usage_error(command + ": not a command");
+}
+
+int main(int argc, char** argv) {
+  // A closed pipe on standard output must not end a run before its files
+  // are complete, nor a write past the file-size limit.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  try {
+    return run_command(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Unwound: no temporary file is left, and the hold goes at the exit.
+    std::fputs("kr_col: out of memory\n", stderr);
+    return kr_col::kExitUsage;
+  }
 }

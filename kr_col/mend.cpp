@@ -1,11 +1,8 @@
 // kr_col mend: rewrites collection and pending files so that random-select
 // mode draws every record they hold, replacing each as the color file is
 // replaced; a file that needs nothing is not touched.
-#include <sys/stat.h>
-
-#include <set>
+#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "colordata/directory_lookup.h"
@@ -28,21 +25,12 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// The color directories this run holds, by device and inode: a second hold
-// of one would wait for the first.
-std::set<std::pair<dev_t, ino_t>> held;
-
-// Holds the current directory against filing runs, which append to pending
-// files and rename them; false when another run holds it too long.
-bool hold_current_directory(const char* directory) {
-  struct stat info;
-  if (stat(".", &info) == 0 && !held.insert({info.st_dev, info.st_ino}).second) return true;
-  return platform::hold_directory(directory);
-}
-
-// Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of the
-// color directory `directory`.
-bool replace_file(const char* directory, const std::string& name, const std::string& bytes) {
+// Writes the bytes of `mended` (CR LF lines, no NUL) in place of the file
+// `name` of the color directory `directory`; false, with nothing left
+// behind, when that cannot be done or `identity` tells that the file
+// changed while it was read.
+bool replace_file(const char* directory, const std::string& name, hosted::ByteSource* mended,
+                  const FileIdentity& identity) {
   if (!platform::can_replace(name.c_str())) return false;
   clear_debris(directory);
   char temp_path[kPathSize];
@@ -50,13 +38,30 @@ bool replace_file(const char* directory, const std::string& name, const std::str
   if (create_temp_file(temp_path, directory, name.c_str(), &file) != platform::kOpened) {
     return false;
   }
-  // The text layer writes each line end as CR LF.
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c != '\r') text.push_back(c);
+  bool written = true;
+  try {
+    written = mended->restart();
+    // The text layer writes each line end as CR LF.
+    char chunk[4096];
+    char text[sizeof chunk + 1];
+    for (size_t got; written && (got = mended->read(chunk, sizeof chunk)) > 0;) {
+      size_t length = 0;
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] != '\r') text[length++] = chunk[i];
+      }
+      text[length] = '\0';
+      written = platform::write_text(file, text);
+    }
+  } catch (const std::bad_alloc&) {
+    platform::close_file(file);
+    platform::remove_file(temp_path);
+    throw;
   }
-  platform::write_text(file, text.c_str());
+  if (!written || mended->failed() || identity.changed) {
+    platform::close_file(file);
+    platform::remove_file(temp_path);
+    return false;
+  }
   return install_temp_file(file, temp_path, name.c_str(), true) == platform::kInstalled;
 }
 
@@ -70,35 +75,68 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
     print_error(file.shown + ": cannot be read");
     return Outcome::kFailed;
   }
-  if (!options.dry_run && !hold_current_directory(directory)) {
+  if (!options.dry_run && !platform::hold_directory(directory)) {
     print_error(file.shown + ": another run of kr_tints holds its directory; left as it is");
     return Outcome::kFailed;
   }
-  // Read once held, so that no filing run appends between the read and the
-  // replacement.
-  std::string bytes;
-  if (!read_collection_file(file, &bytes)) return Outcome::kFailed;
-  const hosted::Structure structure = hosted::examine_collection(bytes);
-  if (structure.clean()) return Outcome::kClean;
+  // Read once held, so that no filing run appends between the reading and
+  // the replacement.
+  FileIdentity identity;
+  const hosted::SourceMaker input = sources_of(file, &identity);
+  hosted::Examination before(input, file.pending);
+  bool problems = false;
+  if (!before.summarize() ||
+      !before.judge([&problems](const hosted::Problem&) { problems = true; })) {
+    report_unread(file, identity);
+    return Outcome::kFailed;
+  }
+  if (!problems) return Outcome::kClean;
 
-  const MendPlan plan = plan_mend(structure, options.cut_names, shown_name);
-  if (!plan.refusals.empty()) {
-    for (const std::string& refusal : plan.refusals) {
-      print_line(file.shown + ": cannot mend: " + refusal);
-    }
+  MendOptions mending;
+  mending.cut_names = options.cut_names;
+  mending.shown_name = shown_name;
+  int32_t records = 0;
+  bool readable = true;
+  const size_t refusals = mend_refusals(
+      input, before.summary(), mending, file.pending,
+      [&file](const std::string& refusal) { print_line(file.shown + ": cannot mend: " + refusal); },
+      &records, &readable);
+  if (!readable) {
+    report_unread(file, identity);
+    return Outcome::kFailed;
+  }
+  if (refusals > 0) {
     print_line(file.shown + ": left as it is");
     return Outcome::kLeft;
   }
-  for (const std::string& change : plan.changes) print_line(file.shown + ": " + change);
-  const hosted::Structure after = hosted::examine_collection(plan.bytes);
-  const std::string all = std::to_string(after.records_in_file);
+  // The changes shown first, then made: a replacement that fails says so
+  // after them.
+  {
+    MendedSource shown(input(), before.summary(), mending, [&file](const std::string& change) {
+      print_line(file.shown + ": " + change);
+    });
+    std::vector<char> chunk(1 << 14);
+    bool read = shown.restart();
+    while (read && shown.read(chunk.data(), chunk.size()) > 0) {
+    }
+    if (!read || shown.failed()) {
+      report_unread(file, identity);
+      return Outcome::kFailed;
+    }
+  }
+  const std::string all = std::to_string(records);
   if (options.dry_run) {
     print_line(file.shown + ": not written (--dry-run): random-select mode would draw all " + all +
                " records");
     return Outcome::kMended;
   }
-  if (!replace_file(directory, path_here(file.name), plan.bytes)) {
-    print_error(file.shown + ": could not be replaced; left as it is");
+  MendedSource mended(input(), before.summary(), mending);
+  if (!replace_file(directory, path_here(file.name), &mended, identity)) {
+    if (identity.changed) {
+      print_error(file.shown + ": changed while it was read; left as it is");
+    } else {
+      print_error(file.shown + ": could not be replaced; left as it is");
+    }
     return Outcome::kFailed;
   }
   print_line(file.shown + ": mended: random-select mode now draws all " + all + " records");

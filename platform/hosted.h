@@ -144,5 +144,11 @@ class WholeFile {
 // programs keep their work in while they write: the temporary names and
 // the name of the hold file.
 bool is_work_file_name(const std::string& name);
+// ---- Runs -----------------------------------------------------------------
+// Ends what the platform services keep of the run so far: lets go of the
+// directory it holds, closes the directories it opened and forgets what it
+// listed and decided in them. Their next call opens each directory afresh,
+// so that "." names the current directory again after a change of it.
+void forget_directories();
 
 }  // namespace hosted

@@ -70,6 +70,10 @@ void remove_unheld_hold(const Folder& folder) {
   remove_if_unheld(folder.fd, kHoldName, O_WRONLY);
 }
 
+void let_go_of_hold() {
+  let_go();
+}
+
 }  // namespace posix
 
 namespace platform {

@@ -19,4 +19,7 @@ constexpr char kHoldName[] = "~~~~~~~~.$$$";
 // Removes the hold file of `folder` when nobody holds it.
 void remove_unheld_hold(const Folder& folder);
 
+// Lets go of the directory this run holds, as the end of the run does.
+void let_go_of_hold();
+
 }  // namespace posix

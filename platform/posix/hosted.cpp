@@ -270,4 +270,10 @@ bool is_work_file_name(const std::string& name) {
   return platform::temp_name_number(name.c_str()) >= 0 || name == posix::kHoldName;
 }
 
+void forget_directories() {
+  // The hold names its directory by a descriptor that is about to close.
+  posix::let_go_of_hold();
+  posix::forget_run_state();
+}
+
 }  // namespace hosted
