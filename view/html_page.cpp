@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "hosted/safe_text.h"
 #include "view/html_writer.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -141,7 +142,7 @@ void HtmlPage::write(const std::vector<Source>& sources, const std::string& titl
   HtmlWriter page(out_);
   InputCheck checked(&page, FileId{replaced_.device, replaced_.inode});
   page.begin(title);
-  view::walk(sources, Part::kAll, &checked, failures);
+  view::walk(sources, Part::kAll, &checked, failures, record_shown);
   page.end();
   shows_output_ = checked.found();
   sets_ = checked.sets();

@@ -181,9 +181,9 @@ void write_json(const std::vector<view::Source>& sources, std::vector<view::Fail
   view::JsonWriter document(stdout);
   std::vector<view::Failure> found;
   document.begin();
-  view::walk(sources, view::Part::kColorFiles, &document, &found);
+  view::walk(sources, view::Part::kColorFiles, &document, &found, view::record_shown);
   document.end_color_files();
-  view::walk(sources, view::Part::kCollections, &document, &found);
+  view::walk(sources, view::Part::kCollections, &document, &found, view::record_shown);
   document.end();
   add_failures(found, failures);
   for (const std::string& path : document.left_out()) {
@@ -197,7 +197,7 @@ void write_listing(const std::vector<view::Source>& sources, const hosted::Codes
                                codeset);
   listing.fit_to(view::listing_columns(STDOUT_FILENO));
   std::vector<view::Failure> found;
-  view::walk(sources, view::Part::kAll, &listing, &found);
+  view::walk(sources, view::Part::kAll, &listing, &found, view::record_shown);
   add_failures(found, failures);
 }
 

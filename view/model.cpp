@@ -18,7 +18,6 @@
 #include "hosted/source_path.h"
 #include "platform/hosted.h"
 #include "platform/platform.h"
-#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -190,8 +189,8 @@ std::string joined(const std::string& directory, const char* name) {
 
 class Walk {
  public:
-  Walk(Part part, Visitor* visitor, std::vector<Failure>* failures)
-      : part_(part), visitor_(visitor), failures_(failures) {}
+  Walk(Part part, Visitor* visitor, std::vector<Failure>* failures, RecordFilter shown)
+      : part_(part), visitor_(visitor), failures_(failures), shown_(shown) {}
 
   void source(const Source& source) {
     visitor_->begin_source(source.path);
@@ -372,7 +371,7 @@ class Walk {
           set.draw_problems.push_back(problem->text);
         }
       }
-      if (record_shown(set)) visitor_->record(info, set);
+      if (shown_ == nullptr || shown_(set)) visitor_->record(info, set);
     }
     visitor_->end_collection(info);
     platform::close_file(file);
@@ -381,6 +380,7 @@ class Walk {
   Part part_;
   Visitor* visitor_;
   std::vector<Failure>* failures_;
+  RecordFilter shown_;
 };
 
 }  // namespace
@@ -406,8 +406,8 @@ FileId file_id(const std::string& host_path) {
 }
 
 void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,
-          std::vector<Failure>* failures) {
-  Walk walker(part, visitor, failures);
+          std::vector<Failure>* failures, RecordFilter shown) {
+  Walk walker(part, visitor, failures, shown);
   for (const Source& source : sources) walker.source(source);
 }
 

@@ -28,7 +28,7 @@
 #include "platform/platform.h"
 #include "platform/posix/entry_read.h"
 #include "platform/posix/folder.h"
-#include "platform/posix/hold.h"
+#include "platform/posix/held_files.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/wildcard.h"
 

@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include "platform/ascii_case.h"
-#include "platform/posix/directory.h"
-#include "platform/posix/replacement.h"
 
 namespace posix {
 namespace {
@@ -151,9 +149,7 @@ bool other_spelling(const Folder& folder, const char* leaf, Leaf* spelling) {
   return found;
 }
 
-void forget_run_state() {
-  forget_pin();
-  forget_listing();
+void forget_folders() {
   while (folders != nullptr) {
     Folder* known = folders;
     folders = known->next;

@@ -70,10 +70,8 @@ __attribute__((always_inline)) inline bool start_entry_read(const Folder& folder
   return true;
 }
 
-// Closes every folder and forgets what this run decided of names in them
-// (the listing, the kept decision of replacement.h): a new run in the same
-// process, as the unit tests start one per case.
-void forget_run_state();
+// Closes every folder (forget_run_state).
+void forget_folders();
 
 // Makes what was renamed into or made in `folder` reach the disk.
 void sync_folder(const Folder& folder);

@@ -1,4 +1,4 @@
-// Held files and the sweep for debris.
+// Held files: made, locked, and removed when no live run holds them.
 #include "platform/posix/held_files.h"
 
 #include <errno.h>
@@ -7,10 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
-#include "platform/posix/directory.h"
-#include "platform/posix/folder.h"
-#include "platform/posix/hold.h"
 #include "platform/posix/links.h"
 
 namespace posix {
@@ -57,42 +53,3 @@ void remove_if_unheld(int dir_fd, const char* name, int flags) {
 }
 
 }  // namespace posix
-
-namespace {
-
-// Below about this many entries, one read of a directory costs less than
-// looking for each temporary name in it.
-constexpr off_t kReadBelowBytes = 16384;
-
-void sweep(const posix::Folder& folder, int number) {
-  char name[platform::kNameSize];
-  platform::temp_name(number, name);
-  posix::remove_if_unheld(folder.fd, name, O_RDONLY);
-}
-
-}  // namespace
-
-namespace platform {
-
-// The temporaries come from a read of the directory: this run's listing of
-// it when it has one, else a read made for them, unless the directory is so
-// big that a look for each of the hundred names is cheaper.
-void remove_stale_temp_files(const char* directory) {
-  const posix::Folder& folder = posix::folder(directory);
-  if (!folder.found) return;
-  bool taken[kTempNames] = {};
-  bool hold_taken = false;
-  if (posix::listed_temporaries(folder, taken, &hold_taken) ||
-      (folder.info.st_size < kReadBelowBytes &&
-       posix::read_temporaries(folder, taken, &hold_taken))) {
-    for (int number = 0; number < kTempNames; ++number) {
-      if (taken[number]) sweep(folder, number);
-    }
-  } else {
-    for (int number = 0; number < kTempNames; ++number) sweep(folder, number);
-    hold_taken = true;
-  }
-  if (hold_taken) posix::remove_unheld_hold(folder);
-}
-
-}  // namespace platform

@@ -7,6 +7,11 @@
 
 namespace posix {
 
+// The file by which a filing holds its color directory (hold.cpp): no
+// letters, so one spelling; a temporary file's extension, so that the
+// program's searches never list it.
+constexpr char kHoldName[] = "~~~~~~~~.$$$";
+
 // Creates the new file `name` in `dir_fd` with `mode` (less the umask) and
 // holds it. A run clearing debris may take the file away before the hold;
 // then it is no longer ours and -1 comes back with EEXIST, as for a taken

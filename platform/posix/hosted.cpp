@@ -18,9 +18,10 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/posix/folder.h"
-#include "platform/posix/hold.h"
+#include "platform/posix/held_files.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/replacement.h"
+#include "platform/posix/run_state.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
 

@@ -58,6 +58,16 @@ int open_existing(const posix::Folder& folder, const char* path, const char* lea
   return fd;
 }
 
+// A file that the superuser makes in a directory of another user is that
+// user's, as if she had made it, so that her own runs can go on with it
+// (owner and group on the descriptor made; where that fails, as made).
+void give_to_directory_owner(int fd, const posix::Folder& folder) {
+  if (geteuid() != 0 || folder.info.st_uid == 0) return;
+  if (fchown(fd, folder.info.st_uid, folder.info.st_gid) != 0) {
+    fchown(fd, folder.info.st_uid, static_cast<gid_t>(-1));
+  }
+}
+
 }  // namespace
 
 namespace backend {
@@ -97,6 +107,7 @@ int create(const char* path, const char* model, platform::OpenStatus* status) {
   }
   const int fd = posix::create_held(folder.fd, leaf.name, mode);
   if (fd < 0) return refuse(-1, status, errno == EEXIST ? platform::kExists : status_from_errno(errno));
+  give_to_directory_owner(fd, folder);
   posix::note_made(path);
   *status = platform::kOpened;
   return fd;

@@ -77,10 +77,11 @@ int rename_no_replace(int dir_fd, const char* from, const char* to) {
 
 // What the user set up for the file being replaced carries over to `fd`:
 // owner and group where this run may set them, then the permission bits
-// (which a change of owner could clear).
+// (which a change of owner could clear). Never the set-user-ID, set-group-ID
+// or sticky bits: the new text is no program that anyone made so.
 bool take_over_settings(int fd, const struct stat& old) {
   if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  return fchmod(fd, old.st_mode & 07777) == 0;
+  return fchmod(fd, old.st_mode & 0777) == 0;
 }
 
 bool copy_bytes(int from, int to) {

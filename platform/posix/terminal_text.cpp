@@ -52,6 +52,32 @@ size_t character_length(const char* text, size_t length, size_t at) {
   return 0;
 }
 
+// A terminal in a Shift-JIS codeset takes the bytes as they are, so a
+// double-byte code is checked against the CP932 table: one that names no
+// character must not reach it. The checker is opened once and kept to the
+// end of the process; where the host has none, every code passes.
+// (No initial value but zero: kr_tints starts without running initializers.)
+bool shift_jis_checker_opened = false;
+iconv_t shift_jis_checker;
+
+bool is_assigned(const char* pair) {
+  if (!shift_jis_checker_opened) {
+    shift_jis_checker_opened = true;
+    shift_jis_checker = iconv_open("UTF-8", "CP932");
+  }
+  if (shift_jis_checker == no_converter()) return true;
+  char* in = const_cast<char*>(pair);
+  size_t in_left = 2;
+  char bytes[8];
+  char* out = bytes;
+  size_t out_left = sizeof bytes;
+  const bool converted =
+      iconv(shift_jis_checker, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) &&
+      in_left == 0;
+  iconv(shift_jis_checker, nullptr, nullptr, nullptr, nullptr);
+  return converted;
+}
+
 bool is_control(unsigned char byte) {
   return (byte < 0x20 && byte != '\n') || byte == 0x7F;
 }
@@ -163,8 +189,10 @@ void show_on_terminal(const char* shift_jis, size_t length, TerminalCodeset code
       instead = "?";
     } else {
       character = character_length(shift_jis, length, at);
-      replaced = character == 0;
-      if (replaced) character = 1;
+      // A code that names no character shows as one replacement.
+      replaced = character == 0 || (character == 2 && codeset == TerminalCodeset::kShiftJis &&
+                                    !is_assigned(shift_jis + at));
+      if (character == 0) character = 1;
     }
     if (replaced) {
       add_run(shift_jis, run, at, codeset, converter, replacement, out);

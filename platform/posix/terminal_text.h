@@ -14,7 +14,8 @@ namespace posix {
 enum class TerminalCodeset {
   kUtf8,      // also for a plain ASCII locale (C, POSIX, LANG unset)
   kEucJp,     // converted to the locale's codeset
-  kShiftJis,  // Shift-JIS or CP932: the bytes as they are
+  kShiftJis,  // Shift-JIS or CP932: the bytes as they are, but for codes
+              // that name no character
   kOther,     // a codeset without Japanese: converted, '?' for what it
               // cannot hold
 };

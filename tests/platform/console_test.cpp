@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/terminal_text.h"
 
 namespace {
 
@@ -175,6 +176,41 @@ TEST(Console, LongTerminalTextIsShownWhole) {
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(locale);
     EXPECT_EQ(terminal_output(locale, write_long_text, shown.size()), shown);
+  }
+}
+
+// A Shift-JIS terminal takes the bytes as they are, but a double-byte code
+// that names no character (rows 85 and 86 are empty in CP932) must show as
+// one "?", as a byte that begins no character does.
+TEST(Console, AShiftJisTerminalShowsUnassignedCodesAsQuestionMarks) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string program_shown;  // as the program's own text
+    std::string name_shown;     // as a name from a file
+  } rows[] = {
+      {"an empty row", "\x85\x9b", "?", "?"},
+      {"between characters", "\x82\xa0\x86\x40\x95\x5c", "\x82\xa0?\x95\x5c", "\x82\xa0?\x95\x5c"},
+      {"after an escape", "\x1b\x85\xfc\n", "\x1b?\n", "??\n"},
+      {"assigned codes stay", "\x81\x60\x87\x40\xf0\x40\xb1\x5c", "\x81\x60\x87\x40\xf0\x40\xb1\x5c",
+       "\x81\x60\x87\x40\xf0\x40\xb1\x5c"},
+      {"bytes that begin none", "\xff\x82", "??", "??"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto origin : {posix::TextOrigin::kProgram, posix::TextOrigin::kFile}) {
+      std::string shown;
+      char bytes[16];
+      posix::ShownText out{bytes, sizeof bytes, 0,
+                           [](void* context, const char* text, size_t length) {
+                             static_cast<std::string*>(context)->append(text, length);
+                           },
+                           &shown};
+      posix::show_on_terminal(row.text.data(), row.text.size(), posix::TerminalCodeset::kShiftJis,
+                              posix::no_converter(), origin, &out);
+      posix::flush_shown(&out);
+      EXPECT_EQ(shown, origin == posix::TextOrigin::kFile ? row.name_shown : row.program_shown);
+    }
   }
 }
 

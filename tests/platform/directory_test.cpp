@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/folder.h"
+#include "platform/posix/run_state.h"
 #include "temp_dir.h"
 
 namespace {

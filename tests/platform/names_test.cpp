@@ -331,6 +331,95 @@ TEST_F(Names, AHoldFileNobodyHoldsIsTakenOverAndRemoved) {
   close(release);
 }
 
+TEST_F(Names, WhateverElseStandsAtTheHoldNameIsDebris) {
+  // Only a regular file of one link, of the runner or the directory's
+  // owner, with the hold's bits, is taken over; anything else is removed
+  // and the hold made afresh, and nothing it led to changes.
+  enum Plant { kLeftHold, kSymlink, kHardLink, kOtherOwner, kOtherBits, kEmptyDir, kFifo };
+  const struct {
+    const char* what;
+    Plant plant;
+    bool taken_over;  // the standing file is the hold, else a new file is
+  } rows[] = {
+      {"a hold left standing", kLeftHold, true},
+      {"a link to a file outside", kSymlink, false},
+      {"a second name of a file outside", kHardLink, false},
+      {"a file of another owner", kOtherOwner, false},
+      {"a file of other bits", kOtherBits, false},
+      {"an empty directory", kEmptyDir, false},
+      {"a FIFO", kFifo, false},
+  };
+  const std::string hold = "Color/" + std::string(kHoldFile);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.plant == kOtherOwner && !running_as_root()) continue;
+    TearDown();
+    SetUp();
+    make_dir("Color");
+    write_file("outside.dat", "left", 0600);
+    switch (row.plant) {
+      case kLeftHold:
+        write_file(hold, "left", 0200);
+        break;
+      case kSymlink:
+        make_link("../outside.dat", hold);
+        break;
+      case kHardLink:
+        ASSERT_EQ(link(host("outside.dat").c_str(), host(hold).c_str()), 0);
+        break;
+      case kOtherOwner:
+        write_file(hold, "left", 0200);
+        ASSERT_EQ(chown(host(hold).c_str(), kNobody, kNoGroup), 0);
+        break;
+      case kOtherBits:
+        write_file(hold, "left", 0644);
+        break;
+      case kEmptyDir:
+        make_dir(hold);
+        break;
+      case kFifo:
+        make_fifo(hold);
+        break;
+    }
+    struct stat outside;
+    ASSERT_EQ(stat(host("outside.dat").c_str(), &outside), 0);
+    int held = -1, release = -1;
+    const pid_t holder = holding_child(dos("COLOR/"), &held, &release);
+    ASSERT_GT(holder, 0);
+    // While held: a regular file of one link with the hold's bits, that no
+    // other run can lock.
+    struct stat now;
+    ASSERT_EQ(lstat(host(hold).c_str(), &now), 0);
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_EQ(now.st_nlink, 1u);
+    EXPECT_EQ(now.st_mode & 07777, 0200u);
+    // (An inode number may come again: the planted file's text tells it.)
+    EXPECT_EQ(now.st_size == 4, row.taken_over);
+    EXPECT_TRUE(hold_returns(dos("COLOR/"), 0, false));
+    ASSERT_EQ(write(release, "x", 1), 1);
+    EXPECT_EQ(wait_for(holder), 0);
+    close(held);
+    close(release);
+    EXPECT_EQ(listing("Color"), std::vector<std::string>{});
+    struct stat after;
+    ASSERT_EQ(stat(host("outside.dat").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, outside.st_uid);
+    EXPECT_EQ(after.st_gid, outside.st_gid);
+    EXPECT_EQ(after.st_mode, outside.st_mode);
+    EXPECT_EQ(read_file("outside.dat"), "left");
+  }
+}
+
+TEST_F(Names, DebrisAtTheHoldNameThatCannotGoIsError14) {
+  // A directory with something in it cannot be removed: no hold, so no
+  // filing, rather than a filing without one.
+  make_dir("Color");
+  make_dir("Color/" + std::string(kHoldFile));
+  write_file("Color/" + std::string(kHoldFile) + "/x", "");
+  EXPECT_TRUE(hold_returns(dos("COLOR/"), 0, false));
+  EXPECT_EQ(listing("Color"), std::vector<std::string>{kHoldFile});
+}
+
 TEST_F(Names, AReaderOfTheDirectoryCannotHoldItUp) {
   if (!running_as_root()) GTEST_SKIP() << "needs a second user";
   make_dir("Color");

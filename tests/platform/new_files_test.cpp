@@ -193,6 +193,36 @@ TEST_F(NewFiles, CreateTakesTheModelsPermissionBits) {
   }
 }
 
+TEST_F(NewFiles, ANewFileOfARootRunInAnotherUsersDirectoryIsHers) {
+  if (!running_as_root()) GTEST_SKIP() << "needs root";
+  const struct {
+    const char* what;
+    uid_t directory_owner;
+    gid_t directory_group;
+    uid_t owner;  // of the new file
+    gid_t group;
+  } rows[] = {
+      {"her directory", kNobody, kNoGroup, kNobody, kNoGroup},
+      {"her directory of root's group", kNobody, 0, kNobody, 0},
+      {"root's own directory of another group", 0, kNoGroup, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    make_dir("Color");
+    ASSERT_EQ(chown(host("Color").c_str(), row.directory_owner, row.directory_group), 0);
+    Umask mask(022);
+    const int file = temp_with_new_text("Color/GD0314_0.DAT", "Color/~~~~~~00.$$$");
+    EXPECT_EQ(owner_of("Color/~~~~~~00.$$$"), row.owner);
+    EXPECT_EQ(group_of("Color/~~~~~~00.$$$"), row.group);
+    EXPECT_EQ(install(file, "Color/GD0314_0.DAT", false, "Color/~~~~~~00.$$$"), kInstalled);
+    EXPECT_EQ(owner_of("Color/GD0314_0.DAT"), row.owner);
+    EXPECT_EQ(group_of("Color/GD0314_0.DAT"), row.group);
+    EXPECT_EQ(mode_of("Color/GD0314_0.DAT"), 0644);
+  }
+}
+
 // ---- remove_stale_temp_files -----------------------------------------------
 
 TEST_F(NewFiles, RemoveStaleTable) {

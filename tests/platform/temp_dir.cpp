@@ -1,6 +1,6 @@
 #include "temp_dir.h"
 
-#include "platform/posix/folder.h"
+#include "platform/posix/run_state.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,24 +7,40 @@ The test makes a second user (useradd) and removes her again (userdel).
 Neighbours: root runs in a color directory that she owns. Her link
 KR_COLOR.DAT to a file of root's must not be written (error 6, the file
 unchanged); her link SECRET.COL to a root-only file must not be read (error
-5); root's own links and her link to her own file are followed. While she
-holds a lock on the directory, which she may only read, a filing by root
-still goes ahead at once.
+5); root's own links and her link to her own file are followed. In a chain
+of links every link is judged: root's own link to her link to a file of
+root's is neither written nor read. A second hard link of a file of root's
+in her directory is neither read (a collection file), appended to (a
+pending file) nor replaced (KR_COLOR.DAT, here a set-user-ID program); a
+second name of root's file at the hold's name does not make that file hers.
+A file that root's filing makes in her directory is hers, and her own next
+filing goes on with it. While she holds a lock on the directory, which she
+may only read, a filing by root still goes ahead at once. (Her hard links to
+root's files are made by the test as root: the kernel's
+fs.protected_hardlinks, where it is on, would stop her making them, and the
+program must not rely on it.)
 
-Races: in a sticky world-writable color directory she swaps two names over
-and over with renameat2(RENAME_EXCHANGE), while root runs the program again
-and again:
-  /GS  KR_COLOR.DAT, her regular file, against her link to a file of root's
-       outside the directory: that file must never change;
-  /RS  SECRET.COL, her collection file, against her link to a root-only
-       0600 file: none of its text may ever reach KR_COLOR.DAT.
+Races: in a sticky world-writable color directory (her own one for the
+hard link) she swaps two names over and over with
+renameat2(RENAME_EXCHANGE), while root runs the program again and again:
+  /GS        KR_COLOR.DAT, her regular file, against her link to a file of
+             root's outside the directory: that file must never change;
+  /GS chain  the same behind root's own link KR_COLOR.DAT -> CURRENT.DAT;
+  /RS        SECRET.COL, her collection file, against her link to a
+             root-only 0600 file: none of its text may ever reach
+             KR_COLOR.DAT;
+  /RS hard   the same against a second hard link of that file;
+and with her link planted at the hold's name before every round, three
+root filings run at once:
+  /FS hold   every round files three records and every run succeeds.
 Each race runs with the kernel's fs.protected_symlinks at 0 and at 1 where
-the test may set it (the value is put back afterwards), within about 60
-seconds or 3,000 runs in all. A "win" is a run after which the file outside
-changed, or KR_COLOR.DAT holds the outside text.
+the test may set it (the value is put back afterwards), within about 150
+seconds or 7,500 runs in all (750 runs a race). A "win" is a run after which the file outside
+changed, or KR_COLOR.DAT holds the outside text; for /FS hold, a round in
+which a run failed or a record was lost.
 
 Usage: run_race.py --exe build/kr_tints --swapper build/tests/race/kr_race_swapper
-                   [--seconds 60] [--runs 3000]
+                   [--seconds 150] [--runs 7500]
 """
 
 import argparse
@@ -122,6 +138,19 @@ def run(exe: str, cwd: str, *args: str) -> Tuple[int, bytes]:
     return done.returncode, done.stdout
 
 
+HOLD = "~~~~~~~~.$$$"
+RECORD = 227  # bytes of a filed record; a collection file's header is 28
+
+
+def filed_records(color: str) -> int:
+    """The records filed in the pending and collection files GD*."""
+    total = 0
+    for name in os.listdir(color):
+        if name.startswith("GD") and name[-4:] in (".DAT", ".COL"):
+            total += (os.path.getsize(os.path.join(color, name)) - 28) // RECORD
+    return total
+
+
 def message(code: int, name: str = "") -> bytes:
     texts = {5: f"{name} をオープンできませんでした。\n", 6: "KR_COLOR.DAT をオープンできませんでした。\n"}
     return texts[code].encode("cp932")
@@ -185,6 +214,97 @@ def neighbour_cases(exe: str, user: User, work: str) -> List[str]:
         user.owns(os.path.join(color, "SPRING.COL"))
         expect(f"{whose} as KR_COLOR.DAT, /RS", run(exe, base, "/RS", "COLOR"), 0, None)
 
+    # Root's own link to her link to a file of root's: neither written nor
+    # read (every link of a chain is judged).
+    base, color = fresh()
+    victim = os.path.join(base, "VICTIM.TXT")
+    write(victim, OUTSIDE)
+    os.symlink("CURRENT.DAT", os.path.join(color, "KR_COLOR.DAT"))
+    os.symlink(victim, os.path.join(color, "CURRENT.DAT"))
+    user.owns(os.path.join(color, "CURRENT.DAT"))
+    expect("root's link to her link to root's file as KR_COLOR.DAT, /GS",
+           run(exe, base, "/GS", "COLOR"), 1, message(6))
+    if read(victim) != OUTSIDE:
+        problems.append("root's link to her link to root's file: root's file was written")
+    base, color = fresh()
+    hidden = os.path.join(base, "ROOTONLY")
+    os.mkdir(hidden, 0o700)
+    write(os.path.join(hidden, "SECRET.TXT"), ROOT_SECRET, 0o600)
+    os.symlink("CURRENT.LNK", os.path.join(color, "FAV.COL"))
+    os.symlink(os.path.join(hidden, "SECRET.TXT"), os.path.join(color, "CURRENT.LNK"))
+    user.owns(os.path.join(color, "CURRENT.LNK"))
+    expect("root's link to her link to root's secret as FAV.COL, /RS",
+           run(exe, base, "/RS", "COLOR"), 1, message(5, "FAV.COL"))
+    if os.path.exists(os.path.join(color, "KR_COLOR.DAT")):
+        problems.append("root's link to her link to root's secret: a KR_COLOR.DAT was written")
+
+    # Second hard links of root's files in her directory.
+    base, color = fresh()
+    hidden = os.path.join(base, "ROOTONLY")
+    os.mkdir(hidden, 0o700)
+    secret = os.path.join(hidden, "SECRET.TXT")
+    write(secret, ROOT_SECRET, 0o600)
+    os.link(secret, os.path.join(color, "S.COL"))
+    expect("a hard link of root's secret as S.COL, /RS", run(exe, base, "/RS", "COLOR"), 1,
+           message(5, "S.COL"))
+    if os.path.exists(os.path.join(color, "KR_COLOR.DAT")):
+        problems.append("a hard link of root's secret: a KR_COLOR.DAT was written")
+    base, color = fresh()
+    program = os.path.join(base, "PROGRAM")
+    write(program, b"#!/bin/sh\n", 0o4755)
+    os.link(program, os.path.join(color, "KR_COLOR.DAT"))
+    expect("a hard link of root's set-user-ID program as KR_COLOR.DAT, /GS",
+           run(exe, base, "/GS", "COLOR"), 1, message(6))
+    made = [name for name in os.listdir(color)
+            if os.lstat(os.path.join(color, name)).st_mode & 0o7000 and
+            not os.path.samefile(os.path.join(color, name), program)]
+    if read(program) != b"#!/bin/sh\n" or made:
+        problems.append(f"a hard link of root's program: changed, or set-ID files {made}")
+    base, color = fresh()
+    write(os.path.join(color, "KR_COLOR.DAT"), DIVINE)
+    user.owns(os.path.join(color, "KR_COLOR.DAT"))
+    today = time.gmtime()
+    rooted = os.path.join(base, "ROOT.DAT")
+    write(rooted, SUMMER[:28 + RECORD])
+    os.link(rooted, os.path.join(color, f"GD{today.tm_mon:02d}{today.tm_mday:02d}_0.DAT"))
+    done = run(exe, base, "/FS", "COLOR")
+    expect("a hard link of root's file as the pending file, /FS", done, 1, None)
+    if read(rooted) != SUMMER[:28 + RECORD]:
+        problems.append("a hard link of root's file as the pending file: a record was appended")
+    base, color = fresh()
+    write(os.path.join(color, "KR_COLOR.DAT"), DIVINE)
+    user.owns(os.path.join(color, "KR_COLOR.DAT"))
+    hidden = os.path.join(base, "ROOTONLY")
+    os.mkdir(hidden, 0o700)
+    secret = os.path.join(hidden, "SECRET.TXT")
+    write(secret, ROOT_SECRET, 0o600)
+    os.link(secret, os.path.join(color, HOLD))
+    expect("a hard link of root's secret at the hold's name, /FS", run(exe, base, "/FS", "COLOR"),
+           0, None)
+    held = os.stat(secret)
+    if (held.st_uid, held.st_gid, held.st_mode & 0o7777) != (0, 0, 0o600) or \
+            read(secret) != ROOT_SECRET:
+        problems.append("a hard link of root's secret at the hold's name: the secret changed")
+
+    # Root's filing in her directory makes files of hers; her own filing
+    # then goes on with them.
+    base, color = fresh()
+    write(os.path.join(color, "KR_COLOR.DAT"), DIVINE)
+    user.owns(os.path.join(color, "KR_COLOR.DAT"))
+    expect("root's filing in her directory", run(exe, base, "/FS", "COLOR"), 0, None)
+    for name in os.listdir(color):
+        info = os.lstat(os.path.join(color, name))
+        if (info.st_uid, info.st_gid) != (user.uid, user.gid):
+            problems.append(f"root's filing in her directory: {name} is not hers")
+    os.chmod(base, 0o755)
+    done = subprocess.run([exe, "/FS", "COLOR"], cwd=base, preexec_fn=user.become,
+                          env={"PATH": "/usr/bin:/bin", "LC_ALL": "C", "TZ": "UTC"},
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=60)
+    expect("her filing after root's", (done.returncode, done.stdout), 0, None)
+    if filed_records(color) != 2:
+        problems.append(f"her filing after root's: {filed_records(color)} records filed, not 2")
+
     # Her lock on the directory she may only read holds up no filing.
     base = tempfile.mkdtemp(dir=work)
     os.chmod(base, 0o755)
@@ -209,41 +329,61 @@ def neighbour_cases(exe: str, user: User, work: str) -> List[str]:
 
 # ---- Races ---------------------------------------------------------------
 
-def race(exe: str, swapper: str, user: User, work: str, mode: str, seconds: float, runs: int
+def race(exe: str, swapper: str, user: User, work: str, kind: str, seconds: float, runs: int
          ) -> Tuple[int, float, int]:
-    """One race; its runs, seconds and wins."""
+    """One race of `kind` (/GS, /GS chain, /RS, /RS hard); its runs,
+    seconds and wins."""
     base = tempfile.mkdtemp(dir=work)
     os.chmod(base, 0o755)
     color = os.path.join(base, "COLOR")
     os.mkdir(color)
     os.chmod(color, 0o1777)
+    mode = kind.split()[0]
+    hard = kind == "/RS hard"
     if mode == "/GS":
         outside = os.path.join(base, "OUTSIDE.TXT")
         write(outside, OUTSIDE)
         mine, swapped = "KR_COLOR.DAT", "SWAP.LNK"
+        if kind == "/GS chain":
+            # Root's own link, to the name she swaps.
+            mine = "CURRENT.DAT"
+            os.symlink(mine, os.path.join(color, "KR_COLOR.DAT"))
         write(os.path.join(color, mine), DIVINE, 0o666)
     else:
         outside = os.path.join(base, "SECRET.TXT")
         write(outside, ROOT_SECRET, 0o600)
         mine, swapped = "SECRET.COL", "SWAP.LNK"
         write(os.path.join(color, mine), SUMMER, 0o644)
-    os.symlink(outside, os.path.join(color, swapped))
-    user.owns(os.path.join(color, mine), os.path.join(color, swapped))
+    names = [os.path.join(color, name) for name in (mine, swapped)]
+
+    def plant() -> None:
+        if hard:
+            os.link(outside, names[1])
+        else:
+            os.symlink(outside, names[1])
+            user.owns(names[1])
+
+    def planted(name: str) -> bool:
+        return os.lstat(name).st_nlink > 1 if hard else os.path.islink(name)
+
+    plant()
+    user.owns(names[0])
+    if hard:
+        # Her own directory: she may move root's second name in it.
+        os.chmod(color, 0o755)
+        user.owns(color)
     before = read(outside)
     # Her processes that swap the names.
-    swapping = [user.start([swapper, os.path.join(color, mine), os.path.join(color, swapped)])
-                for _ in range(SWAPPERS)]
+    swapping = [user.start([swapper, *names]) for _ in range(SWAPPERS)]
     count = wins = 0
     started = time.monotonic()
-    names = [os.path.join(color, name) for name in (mine, swapped)]
     try:
         while count < runs and time.monotonic() - started < seconds:
-            if not any(os.path.islink(name) for name in names):
+            if not any(planted(name) for name in names):
                 # A run replaced the name while it was her link: she plants
                 # it again.
                 os.remove(names[1])
-                os.symlink(outside, names[1])
-                user.owns(names[1])
+                plant()
             run(exe, base, mode, "COLOR")
             count += 1
             if mode == "/GS":
@@ -260,6 +400,37 @@ def race(exe: str, swapper: str, user: User, work: str, mode: str, seconds: floa
         for process in swapping:
             process.send_signal(signal.SIGKILL)
             process.wait()
+    return count, time.monotonic() - started, wins
+
+
+def hold_race(exe: str, user: User, work: str, seconds: float, runs: int
+              ) -> Tuple[int, float, int]:
+    """Rounds of three root filings at once, each round after she planted
+    her link at the hold's name; its runs, seconds and wins (rounds in which
+    a run failed or a record was lost)."""
+    base = tempfile.mkdtemp(dir=work)
+    os.chmod(base, 0o755)
+    color = os.path.join(base, "COLOR")
+    os.mkdir(color)
+    user.owns(color)
+    victim = os.path.join(base, "VICTIM.TXT")
+    write(victim, OUTSIDE)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", "TZ": "UTC"}
+    count = wins = 0
+    started = time.monotonic()
+    while count < runs and time.monotonic() - started < seconds:
+        for name in os.listdir(color):
+            os.remove(os.path.join(color, name))
+        write(os.path.join(color, "KR_COLOR.DAT"), DIVINE)
+        hold = os.path.join(color, HOLD)
+        os.symlink(victim, hold)
+        user.owns(hold)
+        filings = [subprocess.Popen([exe, "/FS", "COLOR"], cwd=base, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL) for _ in range(3)]
+        failed = sum(filing.wait(timeout=60) != 0 for filing in filings)
+        count += len(filings)
+        wins += failed > 0 or filed_records(color) != 3 or read(victim) != OUTSIDE
     return count, time.monotonic() - started, wins
 
 
@@ -288,10 +459,9 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
     parser.add_argument("--swapper", required=True, help="her program that swaps two names")
-    parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--runs", type=int, default=3000)
+    parser.add_argument("--seconds", type=float, default=150)
+    parser.add_argument("--runs", type=int, default=7500)
     options = parser.parse_args()
-    exe = os.path.abspath(options.exe)
     if shutil.which("useradd") is None:
         print("useradd is not installed (Debian package passwd)")
         return missing_tool_status()
@@ -305,6 +475,9 @@ def main() -> int:
     swapper = os.path.join(work, "swapper")
     shutil.copy(options.swapper, swapper)
     os.chmod(swapper, 0o755)
+    exe = os.path.join(work, "kr_tints")
+    shutil.copy(options.exe, exe)
+    os.chmod(exe, 0o755)
     found, settings = sysctl_settings()
     failures = 0
     try:
@@ -312,14 +485,19 @@ def main() -> int:
             print(f"FAIL {problem}")
             failures += 1
         if failures == 0:
-            print("ok   neighbours: her links to root's files refused, root's links and hers "
-                  "to her own followed, her lock held up no filing")
-        races = [(mode, setting) for setting in settings for mode in ("/GS", "/RS")]
-        for mode, setting in races:
+            print("ok   neighbours: her links to root's files refused at every link of a chain, "
+                  "root's links and hers to her own followed, second hard links of root's files "
+                  "refused, root's new files in her directory hers, her lock held up no filing")
+        kinds = ("/GS", "/GS chain", "/RS", "/RS hard", "/FS hold")
+        races = [(kind, setting) for setting in settings for kind in kinds]
+        for kind, setting in races:
             set_sysctl(setting)
-            runs, seconds, wins = race(exe, swapper, user, work, mode, options.seconds / len(races),
-                                       options.runs // len(races))
-            what = f"race {mode}, fs.protected_symlinks={setting if setting else found}"
+            share = (options.seconds / len(races), options.runs // len(races))
+            if kind == "/FS hold":
+                runs, seconds, wins = hold_race(exe, user, work, *share)
+            else:
+                runs, seconds, wins = race(exe, swapper, user, work, kind, *share)
+            what = f"race {kind}, fs.protected_symlinks={setting if setting else found}"
             print(f"{'FAIL' if wins else 'ok  '} {what}: {runs} runs, {seconds:.1f} s, "
                   f"{wins} wins")
             failures += wins > 0
