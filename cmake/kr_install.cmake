@@ -54,6 +54,17 @@ foreach(language ${KR_MAN_LANGUAGES})
   endforeach()
 endforeach()
 
+# Bash completion for each program, where bash-completion looks for it:
+# share/bash-completion/completions under the prefix (what pkg-config's
+# completionsdir of bash-completion names for /usr; ~/.local/share is the
+# user's own). The file is named after the program it completes.
+set(KR_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions CACHE STRING
+    "Where the bash completion files go, relative to the prefix")
+foreach(program ${KR_PROGRAMS})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/${program}
+          DESTINATION ${KR_BASH_COMPLETION_DIR})
+endforeach()
+
 # The package's copyright and changelog: Debian wants both in every package,
 # and they serve any other install as well. The changelog carries the
 # project's version.
@@ -100,6 +111,7 @@ file(GENERATE OUTPUT ${KR_MANIFEST} CONTENT "{
   \"package\": \"${KR_PACKAGE_NAME}\",
   \"bindir\": \"${CMAKE_INSTALL_BINDIR}\",
   \"mandir\": \"${CMAKE_INSTALL_MANDIR}\",
+  \"completiondir\": \"${KR_BASH_COMPLETION_DIR}\",
   \"docdir\": \"${KR_DOC_DIR}\",
   \"programs\": {${manifest_programs}},
   \"man_sources\": [${manifest_man}],

@@ -66,7 +66,8 @@ def check_gzip_9n(path: str) -> None:
 
 def expected_entries(manifest: dict) -> dict:
     """Path -> mode text of every file and directory the package holds."""
-    files = {f"{PREFIX}/{path}": mode for path, mode in installed_files(manifest).items()}
+    files = {f"{PREFIX}/{path}": mode
+             for path, mode in installed_files(manifest, package=True).items()}
     entries = {}
     for path, mode in files.items():
         entries[path] = "-rwxr-xr-x" if mode == 0o755 else "-rw-r--r--"
