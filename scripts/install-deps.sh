@@ -6,13 +6,14 @@
 #   test   the build set and every tool the tests use: GoogleTest, Python,
 #          faketime, strace, DOSBox, clang with libFuzzer, the manual page
 #          and package tools, the archivers, tmux, Chromium and a Japanese
-#          font, the ja_JP locale's sources, Node.js with npm, hardening-check
+#          font, the ja_JP locale's sources, Node.js with npm (and the
+#          certificates its downloads need), hardening-check
 #          (devscripts) and bash-completion.
 set -eu
 build_set="cmake g++ make"
 test_set="$build_set python3 libgtest-dev faketime strace dosbox clang libfuzzer-14-dev
   libclang-rt-14-dev mandoc groff-base man-db locales dpkg-dev lintian jlha-utils lhasa zip
-  tmux chromium fonts-ipafont-gothic nodejs npm devscripts bash-completion"
+  tmux chromium fonts-ipafont-gothic nodejs npm ca-certificates devscripts bash-completion"
 
 case "${1:-build}" in
   build) packages=$build_set ;;

@@ -1,16 +1,18 @@
 """Bash completion as a user's bash meets it: `cmake --install` into a
-temporary prefix, then a bash with bash-completion loaded finds each
-program's completion there on its own (as on the first Tab), and each line of
-the table, completed at its end, offers exactly the words listed.
+temporary prefix, then an interactive bash with bash-completion loaded finds
+each program's completion there on its own (as on the first Tab), and each
+line of the table, completed at its end, offers exactly the words listed;
+one Tab pressed at a bash prompt in tmux completes a collection file.
 
 Usage: test_completion.py MANIFEST
 """
 
 import os
 import tempfile
+import time
 
 from package_support import (Failed, check_run, install, load_manifest, main_of, require_files,
-                             require_tools)
+                             require_tools, run)
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
@@ -89,8 +91,9 @@ def completions(prefix: str, work: str, lines):
     """Line -> (the `complete -p` line, the words offered)."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "LC_ALL": "C.UTF-8",
            "XDG_DATA_DIRS": os.path.join(prefix, "share"), "TERM": "dumb"}
-    done = check_run(["bash", "--norc", "--noprofile", "-c", DRIVER, "bash", BASH_COMPLETION] +
-                     list(lines), cwd=work, env=env)
+    # An interactive bash, as at a prompt, without the user's start-up files.
+    bash = ["bash", "--norc", "--noprofile", "-i", "-c", DRIVER, "bash", BASH_COMPLETION]
+    done = check_run(bash + list(lines), cwd=work, env=env)
     found, line = {}, None
     for out in done.stdout.decode("utf-8").splitlines():
         kind, _, rest = out.partition(" ")
@@ -106,15 +109,42 @@ def completions(prefix: str, work: str, lines):
     return found
 
 
+def tab_in_tmux(prefix: str, work: str, typed: str, wanted: str) -> None:
+    """Types `typed` at a bash prompt in a tmux terminal, presses Tab, and
+    waits (up to 10 s) for the command line to read `wanted`."""
+    socket = os.path.join(work, "..", "tmux.socket")
+    rc = os.path.join(work, "..", "bashrc")
+    with open(rc, "w") as f:
+        f.write(f"source {BASH_COMPLETION}\nPS1='$ '\n")
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "LC_ALL": "C.UTF-8",
+           "XDG_DATA_DIRS": os.path.join(prefix, "share"), "TERM": "xterm"}
+    tmux = ["tmux", "-S", socket]
+    check_run(tmux + ["new-session", "-d", "-x", "120", "-y", "10", "-c", work,
+                      f"bash --noprofile --rcfile {rc} -i"], env=env)
+    try:
+        check_run(tmux + ["send-keys", "-l", typed], env=env)
+        check_run(tmux + ["send-keys", "Tab"], env=env)
+        shown = ""
+        for _ in range(100):
+            shown = check_run(tmux + ["capture-pane", "-p"], env=env).stdout.decode()
+            if f"$ {wanted}" in shown:
+                return
+            time.sleep(0.1)
+        raise Failed(f"Tab after {typed!r} in tmux: the screen reads\n{shown}")
+    finally:
+        run(tmux + ["kill-server"], env=env)
+
+
 def test(argv):
     manifest = load_manifest(argv[0])
-    require_tools({"bash": "bash"})
+    require_tools({"bash": "bash", "tmux": "tmux"})
     require_files({BASH_COMPLETION: "bash-completion"})
     with tempfile.TemporaryDirectory(prefix="kr_completion_") as temp:
         prefix = os.path.join(temp, "prefix")
         install(manifest, prefix)
         for program in manifest["programs"]:
-            path = os.path.join(prefix, manifest.get("completiondir", "share/bash-completion/completions"), program)
+            directory = manifest.get("completiondir", "share/bash-completion/completions")
+            path = os.path.join(prefix, directory, program)
             if not os.path.isfile(path):
                 raise Failed(f"no completion installed for {program} ({path})")
         work = os.path.join(temp, "kairo")
@@ -133,6 +163,7 @@ def test(argv):
                 failures.append(f"{line!r}: offers {sorted(words)}, expected {sorted(expected)}")
         if failures:
             raise Failed("\n".join(failures))
+        tab_in_tmux(prefix, work, "kr_col mend COLOR/SU", "kr_col mend COLOR/SUMMER.COL")
         print(f"completion: {len(CASES)} passed, 0 failed")
 
 
