@@ -114,6 +114,9 @@ def test(argv):
                 raise Failed(f"{field}: {fields.get(field)!r}, not {value!r}")
         if not re.fullmatch(r".+ <[^@ ]+@[^> ]+>", fields.get("Maintainer", "")):
             raise Failed(f"Maintainer: {fields.get('Maintainer')!r}")
+        for program in manifest["programs"]:
+            if program not in fields.get("Description", ""):
+                raise Failed(f"the Description does not name {program}")
 
         found = contents(deb)
         wanted = expected_entries(manifest)
