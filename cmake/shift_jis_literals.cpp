@@ -7,6 +7,7 @@
 // Usage: kr_shift_jis_literals INPUT OUTPUT
 #include <iconv.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -58,7 +59,12 @@ class Rewriter {
       } else if (starts_with("/*")) {
         copy_until("*/");
       } else if (starts_with("R\"")) {
-        return fail("raw string literals are not converted");
+        if (!raw_literal()) return false;
+      } else if (c == '\'' && !out_.empty() &&
+                 std::isxdigit(static_cast<unsigned char>(out_.back()))) {
+        // A digit separator (1'000), not a character literal.
+        out_ += c;
+        ++at_;
       } else if (c == '"' || c == '\'') {
         if (!literal(c)) return false;
       } else {
@@ -82,6 +88,23 @@ class Rewriter {
         found == std::string::npos ? text_.size() : found + std::char_traits<char>::length(end);
     out_.append(text_, at_, stop - at_);
     at_ = stop;
+  }
+
+  // A raw literal R"delimiter(...)delimiter" is copied as it is: it has no
+  // escapes to write its bytes with, so it must be ASCII.
+  bool raw_literal() {
+    const size_t open = text_.find('(', at_);
+    if (open == std::string::npos) return fail("a raw literal does not open");
+    const std::string close = ")" + text_.substr(at_ + 2, open - at_ - 2) + "\"";
+    const size_t end = text_.find(close, open);
+    if (end == std::string::npos) return fail("a raw literal does not end");
+    const size_t stop = end + close.size();
+    for (size_t i = at_; i < stop; ++i) {
+      if (!is_ascii(text_[i])) return fail("a raw literal holds a character other than ASCII");
+    }
+    out_.append(text_, at_, stop - at_);
+    at_ = stop;
+    return true;
   }
 
   // A literal that starts at the quote `quote`: escapes stay as written,
