@@ -63,9 +63,9 @@ int open_existing(const posix::Folder& folder, const char* path, const char* lea
 // (owner and group on the descriptor made; where that fails, as made).
 void give_to_directory_owner(int fd, const posix::Folder& folder) {
   if (geteuid() != 0 || folder.info.st_uid == 0) return;
-  if (fchown(fd, folder.info.st_uid, folder.info.st_gid) != 0) {
-    fchown(fd, folder.info.st_uid, static_cast<gid_t>(-1));
-  }
+  const bool given = fchown(fd, folder.info.st_uid, folder.info.st_gid) == 0 ||
+                     fchown(fd, folder.info.st_uid, static_cast<gid_t>(-1)) == 0;
+  static_cast<void>(given);
 }
 
 }  // namespace
