@@ -101,10 +101,12 @@ int32_t find_name(const CollectionFile& file, const std::string& text) {
 }  // namespace
 
 int run_apply(const std::vector<std::string>& words) {
-  if (words.size() >= 2 && words[0] == "--name" && words.size() <= 3) {
-    const std::string& text = words[1];
-    std::vector<std::string> paths;
-    if (words.size() == 3) paths.push_back(words[2]);
+  hosted::CommandLine line;
+  if (!read_command_words("apply", words, {{"name", "TEXT"}}, &line)) return kExitUsage;
+  const std::vector<std::string>& operands = line.operands;
+  if (line.given("name") && operands.size() <= 1) {
+    const std::string text = line.value("name");
+    const std::vector<std::string>& paths = operands;
     std::vector<CollectionFile> files;
     if (!gather_collection_files(paths, Wanted::kCollections, &files)) return kExitUsage;
     for (const CollectionFile& file : files) {
@@ -116,20 +118,20 @@ int run_apply(const std::vector<std::string>& words) {
                 " has the data name \"" + text + "\"");
     return kExitProblems;
   }
-  if (words.size() != 2 || words[0].empty() || words[0][0] == '-') {
+  if (line.given("name") || operands.size() != 2 || operands[0].empty()) {
     return usage_error("apply takes FILE N, or --name TEXT [PATH]");
   }
-  const int32_t number = record_number(words[1]);
-  if (number < 1) return usage_error(words[1] + ": not a record number (1, 2, ...)");
+  const int32_t number = record_number(operands[1]);
+  if (number < 1) return usage_error(operands[1] + ": not a record number (1, 2, ...)");
   CollectionFile file;
-  if (!find_collection_file(words[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
+  if (!find_collection_file(operands[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
   // Past what any count by the file's size reaches, the file is read to
   // count its records; otherwise the run reads as random-select mode does.
   const int32_t held = number > record_count(file.size, Layout::kHeaderless) ? records_held(file)
                                                                               : number;
   if (held < 0) return kExitUsage;
   if (number > held) {
-    print_error(file.shown + ": no record " + words[1] + ": the file holds " +
+    print_error(file.shown + ": no record " + operands[1] + ": the file holds " +
                 (held == 0 ? std::string("no record")
                            : std::to_string(held) + (held == 1 ? " record" : " records")));
     return kExitProblems;

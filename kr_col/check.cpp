@@ -96,29 +96,17 @@ Found check_file(const CollectionFile& file, bool json,
 }  // namespace
 
 int run_check(const std::vector<std::string>& words) {
-  bool json = false;
-  bool only_paths = false;
-  std::optional<hosted::Threshold> contrast;
-  bool contrast_next = false;
-  std::vector<std::string> paths;
-  for (const std::string& word : words) {
-    if (contrast_next) {
-      contrast_next = false;
-      contrast.emplace();
-      if (!read_threshold("check", word, &*contrast)) return kExitUsage;
-    } else if (only_paths || word.size() < 2 || word[0] != '-') {
-      paths.push_back(word);
-    } else if (word == "--") {
-      only_paths = true;
-    } else if (word == "--json" && !json) {
-      json = true;
-    } else if (word == "--contrast" && !contrast) {
-      contrast_next = true;
-    } else {
-      return usage_error(word + ": not an option of check");
-    }
+  hosted::CommandLine line;
+  if (!read_command_words("check", words, {{"json"}, {"contrast", "R[:K]"}}, &line)) {
+    return kExitUsage;
   }
-  if (contrast_next) return usage_error("check: --contrast: R[:K] is missing");
+  const bool json = line.given("json");
+  std::optional<hosted::Threshold> contrast;
+  if (line.given("contrast")) {
+    contrast.emplace();
+    if (!read_threshold("check", line.value("contrast"), &*contrast)) return kExitUsage;
+  }
+  const std::vector<std::string>& paths = line.operands;
 
   std::vector<CollectionFile> files;
   bool readable = gather_collection_files(paths, Wanted::kCollectionsAndPending, &files);

@@ -1,4 +1,4 @@
-// kr_col grow FILE --count N [--contrast R[:K]] [--from DATE-TIME]: makes a
+// kr_col grow --count N [--contrast R[:K]] [--from DATE-TIME] FILE: makes a
 // collection file of N readable sets, each the set divine-will mode of
 // kr_tints draws at one second, named as it names it, filed as filing mode
 // files it. Seconds are tried one after another from DATE-TIME (default:
@@ -41,7 +41,6 @@ struct Options {
   std::string file;
   int32_t count = 0;
   hosted::Threshold threshold = kDefaultThreshold;
-  bool contrast_given = false;
   std::optional<time_t> from;
 };
 
@@ -104,37 +103,40 @@ std::string drawn_record(time_t seconds, RecordColors* colors) {
 }
 
 bool read_options(const std::vector<std::string>& words, Options* options) {
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    const bool has_value = i + 1 < words.size();
-    if (word == "--count" && options->count == 0 && has_value) {
-      const std::string& value = words[++i];
-      if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
-          std::atoi(value.c_str()) < 1 || std::atoi(value.c_str()) > kMostRecords) {
-        usage_error("grow: --count " + value + ": not a number of sets from 1 to 1820");
-        return false;
-      }
-      options->count = std::atoi(value.c_str());
-    } else if (word == "--contrast" && !options->contrast_given && has_value) {
-      options->contrast_given = true;
-      if (!read_threshold("grow", words[++i], &options->threshold)) return false;
-    } else if (word == "--from" && !options->from && has_value) {
-      options->from = time_of(words[++i]);
-      if (!options->from) {
-        usage_error("grow: --from " + words[i] + ": not a local date and time YYYY-MM-DD HH:MM:SS");
-        return false;
-      }
-    } else if (options->file.empty() && !word.empty() && word[0] != '-') {
-      options->file = word;
-    } else {
-      usage_error(word + ": not an option of grow");
+  hosted::CommandLine line;
+  if (!read_command_words("grow", words, {{"count", "N"}, {"contrast", "R[:K]"}, {"from", "DATE-TIME"}},
+                          &line)) {
+    return false;
+  }
+  if (line.given("count")) {
+    const std::string value = line.value("count");
+    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+        std::atoi(value.c_str()) < 1 || std::atoi(value.c_str()) > kMostRecords) {
+      usage_error("grow: --count " + value + ": not a number of sets from 1 to 1820");
+      return false;
+    }
+    options->count = std::atoi(value.c_str());
+  }
+  if (line.given("contrast") && !read_threshold("grow", line.value("contrast"), &options->threshold)) {
+    return false;
+  }
+  if (line.given("from")) {
+    options->from = time_of(line.value("from"));
+    if (!options->from) {
+      usage_error("grow: --from " + line.value("from") +
+                  ": not a local date and time YYYY-MM-DD HH:MM:SS");
       return false;
     }
   }
-  if (options->file.empty() || options->count == 0) {
+  if (line.operands.size() > 1) {
+    usage_error(line.operands[1] + ": not an option of grow");
+    return false;
+  }
+  if (line.operands.empty() || line.operands[0].empty() || options->count == 0) {
     usage_error("grow takes FILE --count N");
     return false;
   }
+  options->file = line.operands[0];
   return true;
 }
 

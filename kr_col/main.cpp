@@ -14,14 +14,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: kr_col check [--json] [--contrast R[:K]] [PATH ...]\n"
-    "       kr_col mend [--dry-run] [--cut-names] FILE ...\n"
-    "       kr_col apply FILE N\n"
-    "       kr_col apply --name TEXT [PATH]\n"
-    "       kr_col park FILE N...\n"
-    "       kr_col unpark PARKED N... [--into NAME]\n"
-    "       kr_col prune --contrast R[:K] [--dry-run] [PATH ...]\n"
-    "       kr_col grow FILE --count N [--contrast R[:K]] [--from DATE-TIME]\n";
+    "usage: kr_col check [--json] [--contrast R[:K]] [--] [PATH ...]\n"
+    "       kr_col mend [--dry-run] [--cut-names] [--] FILE ...\n"
+    "       kr_col apply [--] FILE N\n"
+    "       kr_col apply --name TEXT [--] [PATH]\n"
+    "       kr_col park [--] FILE N...\n"
+    "       kr_col unpark [--into NAME] [--] PARKED N...\n"
+    "       kr_col prune --contrast R[:K] [--dry-run] [--] [PATH ...]\n"
+    "       kr_col grow --count N [--contrast R[:K]] [--from DATE-TIME] [--] FILE\n";
 constexpr char kHelp[] =
     "Checks, mends and applies the color sets of Kairo's collection files (*.COL)\n"
     "and pending files (GDmmdd_k.DAT) as random-select mode of kr_tints reads them.\n"
@@ -51,6 +51,11 @@ constexpr char kHelp[] =
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
+    "A command's options may come before or after its other words, be cut to any\n"
+    "beginning that names one option (--dry for --dry-run), and take their value\n"
+    "after '=' (--count=8); -- ends them, so that the words after it are PATHs,\n"
+    "FILEs or numbers even where they begin with '-'.\n"
+    "\n"
     "Exit status: 0 all is well, 1 records not drawn as they stand or unreadable\n"
     "(check, mend), an error of apply, or a move or collection not made (park,\n"
     "unpark, prune, grow), 2 a usage error or a PATH that cannot be read.\n";
@@ -69,6 +74,17 @@ int usage_error(const std::string& problem) {
   return kExitUsage;
 }
 
+bool read_command_words(const std::string& command, const std::vector<std::string>& words,
+                        const std::vector<hosted::OptionSpec>& specs, hosted::CommandLine* line) {
+  std::string problem;
+  if (hosted::read_command_line(words, specs, {command + ": ", "not an option of " + command}, line,
+                                &problem)) {
+    return true;
+  }
+  usage_error(problem);
+  return false;
+}
+
 }  // namespace kr_col
 
 int run_command(int argc, char** argv) {
@@ -76,12 +92,17 @@ int run_command(int argc, char** argv) {
   if (words.empty()) return kr_col::usage_error("a command is missing");
   const std::string& command = words[0];
   const std::vector<std::string> rest(words.begin() + 1, words.end());
-  if (command == "--help" && rest.empty()) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return written() ? kr_col::kExitFine : kr_col::kExitUsage;
-  }
-  if (command == "--version" && rest.empty()) {
-    std::printf("kr_col %s\n", KR_VERSION);
+  // Before a command word, only --help and --version.
+  if (command.size() > 1 && command[0] == '-') {
+    hosted::CommandLine line;
+    std::string problem;
+    if (!hosted::read_command_line(words, {{"help", nullptr, true}, {"version", nullptr, true}},
+                                   {"", "not a command"}, &line, &problem)) {
+      return kr_col::usage_error(problem);
+    }
+    if (line.given("help")) std::printf("%s\n%s", kUsage, kHelp);
+    if (line.given("version")) std::printf("kr_col %s\n", KR_VERSION);
+    if (line.options.empty()) return kr_col::usage_error(command + ": not a command");
     return written() ? kr_col::kExitFine : kr_col::kExitUsage;
   }
   if (command == "check") return kr_col::run_check(rest);

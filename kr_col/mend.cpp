@@ -146,21 +146,12 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
 }  // namespace
 
 int run_mend(const std::vector<std::string>& words) {
+  hosted::CommandLine line;
+  if (!read_command_words("mend", words, {{"dry-run"}, {"cut-names"}}, &line)) return kExitUsage;
   Options options;
-  bool only_files = false;
-  for (const std::string& word : words) {
-    if (only_files || word.size() < 2 || word[0] != '-') {
-      options.files.push_back(word);
-    } else if (word == "--") {
-      only_files = true;
-    } else if (word == "--dry-run" && !options.dry_run) {
-      options.dry_run = true;
-    } else if (word == "--cut-names" && !options.cut_names) {
-      options.cut_names = true;
-    } else {
-      return usage_error(word + ": not an option of mend");
-    }
-  }
+  options.dry_run = line.given("dry-run");
+  options.cut_names = line.given("cut-names");
+  options.files = line.operands;
   if (options.files.empty()) return usage_error("mend: FILE is missing");
 
   std::vector<CollectionFile> files;

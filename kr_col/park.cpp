@@ -1,4 +1,4 @@
-// kr_col park FILE N... and kr_col unpark PARKED N... [--into FILE]: move
+// kr_col park FILE N... and kr_col unpark [--into FILE] PARKED N...: move
 // records out of the draw into the parked file of their directory, and back.
 #include <algorithm>
 #include <cstdlib>
@@ -97,13 +97,14 @@ bool park_records(MoveDirectory* moves, const std::string& name,
 }  // namespace
 
 int run_park(const std::vector<std::string>& words) {
-  if (words.size() < 2 || words[0].empty() || words[0][0] == '-') {
-    return usage_error("park takes FILE N...");
-  }
+  hosted::CommandLine line;
+  if (!read_command_words("park", words, {}, &line)) return kExitUsage;
+  const std::vector<std::string>& operands = line.operands;
+  if (operands.size() < 2 || operands[0].empty()) return usage_error("park takes FILE N...");
   std::vector<int32_t> numbers;
-  if (!numbers_of({words.begin() + 1, words.end()}, &numbers)) return kExitUsage;
+  if (!numbers_of({operands.begin() + 1, operands.end()}, &numbers)) return kExitUsage;
   CollectionFile file;
-  if (!find_collection_file(words[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
+  if (!find_collection_file(operands[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
   const std::string shown_directory = file.shown.substr(0, file.shown.size() - file.name.size());
   MoveDirectory moves(file.directory, shown_directory);
   if (!moves.open()) return kExitProblems;
@@ -111,17 +112,10 @@ int run_park(const std::vector<std::string>& words) {
 }
 
 int run_unpark(const std::vector<std::string>& words) {
-  std::string into;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "--into" && into.empty() && i + 1 < words.size()) {
-      into = words[++i];
-    } else if (!words[i].empty() && words[i][0] == '-' && words[i].size() > 1) {
-      return usage_error(words[i] + ": not an option of unpark");
-    } else {
-      rest.push_back(words[i]);
-    }
-  }
+  hosted::CommandLine line;
+  if (!read_command_words("unpark", words, {{"into", "NAME"}}, &line)) return kExitUsage;
+  const std::string into = line.value("into");
+  const std::vector<std::string>& rest = line.operands;
   if (rest.size() < 2) return usage_error("unpark takes PARKED N... [--into FILE]");
   std::vector<int32_t> numbers;
   if (!numbers_of({rest.begin() + 1, rest.end()}, &numbers)) return kExitUsage;
@@ -135,7 +129,7 @@ int run_unpark(const std::vector<std::string>& words) {
   if (!same_name(parked_name, kParkedName)) {
     return usage_error(rest[0] + ": not a parked file (" + kParkedName + ")");
   }
-  if (!into.empty() && (into.find('/') != std::string::npos || !collection_name(into))) {
+  if (line.given("into") && (into.find('/') != std::string::npos || !collection_name(into))) {
     return usage_error("--into " + into +
                        ": the name of a collection file (*.COL or GDmmdd_k.DAT) beside the parked file");
   }

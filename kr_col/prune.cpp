@@ -120,24 +120,16 @@ bool prune_directory(const Directory& directory, const Options& options) {
 }  // namespace
 
 int run_prune(const std::vector<std::string>& words) {
-  Options options;
-  bool only_paths = false;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (only_paths || word.size() < 2 || word[0] != '-') {
-      options.paths.push_back(word);
-    } else if (word == "--") {
-      only_paths = true;
-    } else if (word == "--dry-run" && !options.dry_run) {
-      options.dry_run = true;
-    } else if (word == "--contrast" && !options.contrast && i + 1 < words.size()) {
-      options.contrast.emplace();
-      if (!read_threshold("prune", words[++i], &*options.contrast)) return kExitUsage;
-    } else {
-      return usage_error(word + ": not an option of prune");
-    }
+  hosted::CommandLine line;
+  if (!read_command_words("prune", words, {{"contrast", "R[:K]"}, {"dry-run"}}, &line)) {
+    return kExitUsage;
   }
-  if (!options.contrast) return usage_error("prune: --contrast R[:K] is missing");
+  if (!line.given("contrast")) return usage_error("prune: --contrast R[:K] is missing");
+  Options options;
+  options.contrast.emplace();
+  if (!read_threshold("prune", line.value("contrast"), &*options.contrast)) return kExitUsage;
+  options.dry_run = line.given("dry-run");
+  options.paths = line.operands;
 
   std::vector<CollectionFile> files;
   bool all = gather_collection_files(options.paths, Wanted::kCollections, &files);

@@ -15,6 +15,7 @@
 #include "common/console_texts.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "hosted/command_line.h"
 #include "hosted/safe_text.h"
 #include "platform/hosted.h"
 #include "view/html_page.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kr_view [--html FILE] [--json] [--readable R[:K]] [--encoding ENCODING]\n"
-    "               [PATH ...]\n";
+    "               [--] [PATH ...]\n";
 constexpr char kHelp[] =
     "Shows the color sets of Kairo's color files and collection files: those of\n"
     "each PATH (a color directory, a color file or a collection file), or without\n"
@@ -44,7 +45,11 @@ constexpr char kHelp[] =
     "               utf-8, euc-jp or shift-jis\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
-    "  --           the words after it are PATHs\n";
+    "  --           the words after it are PATHs\n"
+    "\n"
+    "Options may come before or after the PATHs, be cut to any beginning that\n"
+    "names one option (--js for --json), and take their value after '='\n"
+    "(--html=page.html).\n";
 
 // Exit statuses.
 constexpr int kFailed = 1;
@@ -55,7 +60,6 @@ struct Options {
   bool html = false;
   bool help = false;
   bool version = false;
-  bool encoding_given = false;
   std::string encoding = "locale";
   std::string html_file;
   std::vector<std::string> paths;
@@ -63,45 +67,31 @@ struct Options {
 
 // False, after a message, when the command line is not one kr_view takes.
 bool read_options(int argc, char** argv, Options* options) {
-  bool only_paths = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (only_paths || word.size() < 2 || word[0] != '-') {
-      options->paths.push_back(word);
-    } else if (word == "--") {
-      only_paths = true;
-    } else if (word == "--help") {
-      options->help = true;
-      return true;
-    } else if (word == "--version") {
-      options->version = true;
-      return true;
-    } else if (word == "--json" && !options->json) {
-      options->json = true;
-    } else if (word == "--readable" && !view::readable_choice().only && i + 1 < argc) {
-      if (!view::choose_readable(argv[++i])) {
-        std::fprintf(stderr, "kr_view: --readable: %s: not R or R:K (R 1 to 21, K 1 to 8)\n%s",
-                     hosted::message_text(argv[i]).c_str(), kUsage);
-        return false;
-      }
-    } else if (word == "--html" && !options->html && i + 1 < argc) {
-      options->html = true;
-      options->html_file = argv[++i];
-    } else if (word == "--html" && !options->html) {
-      std::fprintf(stderr, "kr_view: --html: FILE is missing\n%s", kUsage);
-      return false;
-    } else if (word == "--encoding" && !options->encoding_given && i + 1 < argc) {
-      options->encoding_given = true;
-      options->encoding = argv[++i];
-    } else if (word == "--encoding" && !options->encoding_given) {
-      std::fprintf(stderr, "kr_view: --encoding: ENCODING is missing\n%s", kUsage);
-      return false;
-    } else {
-      std::fprintf(stderr, "kr_view: %s: not an option here\n%s",
-                   hosted::message_text(word).c_str(), kUsage);
-      return false;
-    }
+  static const std::vector<hosted::OptionSpec> kSpecs = {
+      {"html", "FILE"},           {"json"},
+      {"readable", "R[:K]"},      {"encoding", "ENCODING"},
+      {"help", nullptr, true},    {"version", nullptr, true},
+  };
+  hosted::CommandLine line;
+  std::string problem;
+  if (!hosted::read_command_line({argv + (argc > 0 ? 1 : 0), argv + argc}, kSpecs,
+                                 {"", "not an option here"}, &line, &problem)) {
+    std::fprintf(stderr, "kr_view: %s\n%s", hosted::message_text(problem).c_str(), kUsage);
+    return false;
   }
+  options->help = line.given("help");
+  options->version = line.given("version");
+  if (options->help || options->version) return true;
+  options->json = line.given("json");
+  options->html = line.given("html");
+  options->html_file = line.value("html");
+  if (line.given("encoding")) options->encoding = line.value("encoding");
+  if (line.given("readable") && !view::choose_readable(line.value("readable"))) {
+    std::fprintf(stderr, "kr_view: --readable: %s: not R or R:K (R 1 to 21, K 1 to 8)\n%s",
+                 hosted::message_text(line.value("readable")).c_str(), kUsage);
+    return false;
+  }
+  options->paths = line.operands;
   if (options->html && options->json && options->html_file == "-") {
     std::fprintf(stderr, "kr_view: --html - and --json both write to standard output\n%s",
                  kUsage);

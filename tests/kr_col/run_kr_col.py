@@ -370,6 +370,80 @@ def test_apply_errors(col: str, temp: str, out: Checker) -> None:
         out.expect("the color file after apply past the last record", old, f.read())
 
 
+def option_tree(temp: str) -> str:
+    """A copy of the examples with a collection file whose name begins
+    with '-' (COLOR/-X.COL, SUMMER.COL's records)."""
+    work = tempfile.mkdtemp(dir=temp)
+    shutil.copytree(EXAMPLES, os.path.join(work, "COLOR"))
+    shutil.copyfile(os.path.join(EXAMPLES, "SUMMER.COL"), os.path.join(work, "COLOR", "-X.COL"))
+    return work
+
+
+def color_files(work: str) -> dict:
+    found = {}
+    for name in sorted(os.listdir(os.path.join(work, "COLOR"))):
+        with open(os.path.join(work, "COLOR", name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+def test_option_words(col: str, temp: str, out: Checker) -> None:
+    """Options as getopt_long reads them: a value after '=', a beginning
+    that names one option, options after the other words, and '--' before
+    a word that begins with '-'. Each row's way of writing a command line
+    does what the spelled-out one does (output, status, files), and that
+    one is no usage error."""
+    same = [
+        # (words, the same command spelled out, the directory they run in)
+        (["check", "--contrast=21:1", "COLOR/SUMMER.COL"],
+         ["check", "--contrast", "21:1", "COLOR/SUMMER.COL"], "."),
+        (["check", "--js", "COLOR"], ["check", "--json", "COLOR"], "."),
+        (["check", "COLOR", "--con", "21"], ["check", "--contrast", "21", "COLOR"], "."),
+        (["mend", "--dry", "--cut", "COLOR/SUMMER.COL"],
+         ["mend", "--dry-run", "--cut-names", "COLOR/SUMMER.COL"], "."),
+        (["apply", "COLOR", "--name=G_Color 06/01 20:30:10"],
+         ["apply", "--name", "G_Color 06/01 20:30:10", "COLOR"], "."),
+        (["apply", "--", "-X.COL", "2"], ["apply", "./-X.COL", "2"], "COLOR"),
+        (["prune", "COLOR", "--dry", "--contrast=3"], ["prune", "--contrast", "3", "--dry-run", "COLOR"],
+         "."),
+        (["grow", "--count=2", "--from=2027-01-01 00:00:00", "--con", "2", "COLOR/NEW.COL"],
+         ["grow", "COLOR/NEW.COL", "--count", "2", "--contrast", "2", "--from", "2027-01-01 00:00:00"],
+         "."),
+        (["--vers"], ["--version"], "."),
+    ]
+    for words, spelled, cwd in same:
+        results = []
+        for command in (words, spelled):
+            work = option_tree(temp)
+            stdout, status, stderr = run([col, *command], os.path.join(work, cwd))
+            results.append((stdout, status, stderr, color_files(work)))
+        out.expect(f"kr_col {' '.join(spelled)}: no usage error", True, results[1][1] != 2)
+        out.expect(f"kr_col {' '.join(words)}", results[1], results[0])
+    rows = [
+        # (words, directory, standard output, status, start of standard error)
+        (["park", "--", "-X.COL", "1"], "COLOR", b"-X.COL: parked record 1 in PARKED.KRP; 7 left\n", 0,
+         b""),
+        (["grow", "--count", "1", "--from", "2027-01-01 00:00:00", "--", "-G.COL"], "COLOR",
+         b"-G.COL: 1 sets at 1.5:8, drawn as divine-will mode draws them from 2027-01-01 00:00:00 "
+         b"to 2027-01-01 00:00:16: 17 seconds tried\n", 0, b""),
+        # A beginning of two options names neither; a short option is none.
+        (["grow", "COLOR/NEW.COL", "--co", "3"], ".", b"", 2,
+         b"kr_col: grow: --co: ambiguous (--count, --contrast)\nusage: kr_col "),
+        (["check", "--json=yes", "COLOR"], ".", b"", 2,
+         b"kr_col: --json=yes: not an option of check\nusage: kr_col "),
+        (["mend", "-n", "COLOR/SUMMER.COL"], ".", b"", 2,
+         b"kr_col: -n: not an option of mend\nusage: kr_col "),
+    ]
+    for words, cwd, stdout_wanted, status_wanted, stderr_start in rows:
+        work = option_tree(temp)
+        before = color_files(work)
+        stdout, status, stderr = run([col, *words], os.path.join(work, cwd))
+        out.expect(f"kr_col {' '.join(words)}", (stdout_wanted, status_wanted, stderr_start),
+                   (stdout, status, stderr[:len(stderr_start)]))
+        if status_wanted == 2:
+            out.expect(f"kr_col {' '.join(words)}: the files as they were", before, color_files(work))
+
+
 def test_directories(col: str, temp: str, out: Checker) -> None:
     """Each argument is judged in its own directory, whichever came first."""
     damaged, mended = bare(collection(EIGHT)), collection(EIGHT)
@@ -500,6 +574,7 @@ def main() -> int:
         test_clean_examples(col, temp, out)
         test_apply(col, tints, temp, out)
         test_apply_errors(col, temp, out)
+        test_option_words(col, temp, out)
         test_directories(col, temp, out)
         test_too_large(col, temp, out)
         test_out_of_memory(col, temp, out)

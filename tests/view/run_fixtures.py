@@ -46,7 +46,7 @@ def message(code: int, encoding: str = "utf-8") -> bytes:
 
 
 USAGE = (b"usage: kr_view [--html FILE] [--json] [--readable R[:K]] [--encoding ENCODING]\n"
-         b"               [PATH ...]\n")
+         b"               [--] [PATH ...]\n")
 
 
 def only_col(data_name: bytes) -> bytes:
@@ -175,6 +175,23 @@ ROWS = [
     Row("--help", ["--help", "layouts"], "help.txt"),
     Row("--help after --", ["--", "--help"], None,
         b"kr_view: --help: No such file or directory\n", 1),
+    # Options as getopt_long reads them: a value after '=', a beginning that
+    # names one option, options after PATHs, '--' before a PATH that begins
+    # with '-'.
+    Row("--html=FILE", ["--html=page.html", "layouts"], None, written("page.html", 9),
+        page="page.html"),
+    Row("--html=-", ["--html=-", "layouts"], None, stdout_starts=b"<!DOCTYPE html>\n"),
+    Row("an option cut short", ["--js", "layouts"], "layouts.json"),
+    Row("options cut short after PATHs", ["layouts", "--rea=1.5:6", "--j"], "layouts_readable.json"),
+    Row("-- before a PATH that begins with '-'", ["--js", "--", "-dir/only.col"], "only_col.json",
+        copies={"-dir": "no_color_file"}),
+    Row("a beginning of two options", ["--h", "layouts"], None,
+        b"kr_view: --h: ambiguous (--html, --help)\n" + USAGE, 1),
+    Row("a value for an option that takes none", ["--json=yes", "layouts"], None,
+        b"kr_view: --json=yes: not an option here\n" + USAGE, 1),
+    Row("a short option", ["-j", "layouts"], None, b"kr_view: -j: not an option here\n" + USAGE, 1),
+    Row("--readable without its value", ["layouts", "--readable"], None,
+        b"kr_view: --readable: R[:K] is missing\n" + USAGE, 1),
     # PATHs are host paths as they are: a backslash is part of a name.
     Row("backslash in a directory name", ["--json", "bs/we\\ird"], "no_color_file.json",
         copies={"bs/we\\ird": "no_color_file"}),
@@ -434,10 +451,13 @@ def check(row: Row, done: subprocess.CompletedProcess) -> List[str]:
         failures.append(f"standard error {done.stderr!r}, expected {row.stderr!r}")
     if done.returncode != row.status:
         failures.append(f"exit status {done.returncode}, expected {row.status}")
-    if "--json" in row.args and done.stdout:
+    # Options as given in full or cut short (--js, --rea=2).
+    given = [arg.split("=")[0] for arg in row.args if arg.startswith("--") and len(arg) > 2]
+    if any("--json".startswith(arg) for arg in given) and done.stdout:
         try:
+            filtered = any("--readable".startswith(arg) for arg in given)
             failures += view_json.schema_problems(json.loads(done.stdout.decode("utf-8")),
-                                                  filtered="--readable" in row.args)
+                                                  filtered=filtered)
         except (UnicodeDecodeError, ValueError) as error:
             failures.append(f"not a JSON document in UTF-8: {error}")
     return failures
