@@ -73,30 +73,6 @@ bool fixed_records_of(const std::string& bytes, std::vector<std::string>* record
   return true;
 }
 
-// The records of `bytes` when they are a collection file as filing writes
-// it and random-select mode draws every record as it stands.
-bool records_of(const std::string& bytes, std::vector<std::string>* records) {
-  if (fixed_records_of(bytes, records)) return true;
-  const hosted::Structure s = hosted::examine_collection(bytes);
-  if (s.layout != Layout::kCurrent || s.layout_read != Layout::kCurrent || !s.clean() ||
-      s.records_in_file < 1) {
-    return false;
-  }
-  records->clear();
-  for (int32_t r = 0; r < s.records_in_file; ++r) {
-    std::string record;
-    for (int line = 0; line < kRecordLines; ++line) {
-      const size_t at = s.line_of(r, line);
-      if (at >= s.lines.size()) return false;
-      record.append(s.line_text(at));
-      record += "\r\n";
-    }
-    records->push_back(std::move(record));
-  }
-  // Nothing else: no bare line feeds, no Ctrl-Z, no blank lines after.
-  return collection_bytes(*records) == bytes;
-}
-
 // Writes `bytes` to the open file in pieces; the text layer writes each
 // line end as CR LF, so the CRs are left out.
 void write_bytes(int file, const std::string& bytes) {
@@ -152,6 +128,30 @@ bool remove_if_there(const std::string& name) {
 }
 
 }  // namespace
+
+// The records of `bytes` when they are a collection file as filing writes
+// it and random-select mode draws every record as it stands.
+bool records_of(const std::string& bytes, std::vector<std::string>* records) {
+  if (fixed_records_of(bytes, records)) return true;
+  const hosted::Structure s = hosted::examine_collection(bytes);
+  if (s.layout != Layout::kCurrent || s.layout_read != Layout::kCurrent || !s.clean() ||
+      s.records_in_file < 1) {
+    return false;
+  }
+  records->clear();
+  for (int32_t r = 0; r < s.records_in_file; ++r) {
+    std::string record;
+    for (int line = 0; line < kRecordLines; ++line) {
+      const size_t at = s.line_of(r, line);
+      if (at >= s.lines.size()) return false;
+      record.append(s.line_text(at));
+      record += "\r\n";
+    }
+    records->push_back(std::move(record));
+  }
+  // Nothing else: no bare line feeds, no Ctrl-Z, no blank lines after.
+  return collection_bytes(*records) == bytes;
+}
 
 std::string collection_bytes(const std::vector<std::string>& records) {
   std::string bytes = std::string(kCollectionHeaderLine);

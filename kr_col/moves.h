@@ -24,6 +24,11 @@ struct Collection {
   std::vector<std::string> records;
 };
 
+// The records of `bytes` when they are a collection file as filing writes
+// it and random-select mode draws every record as it stands: the only
+// files a move reads or writes. False for any other file.
+bool records_of(const std::string& bytes, std::vector<std::string>* records);
+
 // The bytes of a collection of `records`.
 std::string collection_bytes(const std::vector<std::string>& records);
 

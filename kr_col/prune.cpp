@@ -74,20 +74,24 @@ bool prune_directory(const Directory& directory, const Options& options) {
         continue;
       }
     } else {
-      // A dry run holds nothing and reads the file as it stands.
+      // A dry run holds nothing and reads the file as it stands, by the
+      // same rules as a move.
       std::string bytes;
       if (!read_collection_file(file, &bytes)) {
         all = false;
         continue;
       }
-      const hosted::Structure structure = hosted::examine_collection(bytes);
-      std::vector<int32_t> numbers;
-      for (int32_t i = 0; i < structure.records_in_file; ++i) {
-        if (!record_readable(structure, i, *options.contrast)) numbers.push_back(i + 1);
+      if (!records_of(bytes, &collection.records)) {
+        print_error(file.shown +
+                    ": not in the form filing writes, with every record drawn as it stands "
+                    "(see kr_col check, kr_col mend); left as it is");
+        all = false;
+        continue;
       }
+      const std::vector<int32_t> numbers = below(collection, *options.contrast);
       if (!numbers.empty()) {
         print_line(file.shown + ": would park " + (numbers.size() == 1 ? "record " : "records ") +
-                   number_list(numbers) + " of " + std::to_string(structure.records_in_file) +
+                   number_list(numbers) + " of " + std::to_string(collection.records.size()) +
                    " (not written: --dry-run)");
       }
       continue;

@@ -295,9 +295,17 @@ def test_prune(col: str, tints: str, temp: str, out: Checker) -> None:
     stays in its place; nothing is lost; a dry run writes nothing."""
     for threshold, ratio, pairs in (("1.5:7", 1.5, 7), ("2:4", 2.0, 4), ("3", 3.0, 8)):
         work, files = example_tree(temp)
-        stdout, status, _ = run([col, "prune", "--contrast", threshold, "--dry-run", "COLOR"], work)
+        dry, dry_status, dry_stderr = run([col, "prune", "--contrast", threshold, "--dry-run",
+                                           "COLOR"], work)
         out.expect(f"prune --dry-run {threshold} writes nothing", files, read_color(work))
         stdout, status, stderr = run([col, "prune", "--contrast", threshold, "COLOR"], work)
+        # The dry run announces the moves that the run then makes, file by
+        # file, and leaves out the same files with the same message.
+        out.expect(f"prune --dry-run {threshold} tells what prune does",
+                   ([line.split(b": parked ")[0] + b": would park " +
+                     line.split(b": parked ")[1].split(b" in ")[0] for line in stdout.splitlines()],
+                    status, stderr),
+                   ([line.split(b" of ")[0] for line in dry.splitlines()], dry_status, dry_stderr))
         # The headerless file is left as it is, and said so.
         out.expect(f"prune {threshold}: status and the headerless file", (1, True),
                    (status, b"OLDSTYLE.COL: not in the form filing writes" in stderr))
