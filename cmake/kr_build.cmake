@@ -2,6 +2,7 @@
 # uses (the POSIX programs, KR_TINTS.EXE and the fuzz targets). Paths are
 # relative to the project root.
 
+get_filename_component(KR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -9,7 +10,13 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
 
-set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+set(KR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+# Warnings stop the project's own builds (the presets test and sanitize,
+# CI), not a packager's build with another compiler or other flags.
+option(KR_WERROR "Treat compiler warnings as errors" OFF)
+if(KR_WERROR)
+  list(APPEND KR_WARNINGS -Werror)
+endif()
 
 # The core and the shared text layer: freestanding C++, the same files that
 # the DOS build links. They may call nothing but the platform interface.
@@ -37,8 +44,57 @@ set(KR_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti
 # The POSIX backend and kr_tints' start-up: hosted C++ that uses nothing of
 # the C++ runtime (the C library only).
 set(KR_NO_CXX_RUNTIME_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
-# Console texts are written in UTF-8 and compiled to Shift-JIS bytes.
-set(KR_TEXT_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
+
+# Console texts are written in UTF-8 and compiled to Shift-JIS bytes: a
+# tool of the build rewrites their literals as escapes of those bytes, which
+# any compiler takes (kr_shift_jis_source below).
+set(KR_SHIFT_JIS_SOURCES common/console_texts.cpp)
+if(NOT TARGET kr_shift_jis_literals)
+  add_executable(kr_shift_jis_literals ${CMAKE_CURRENT_LIST_DIR}/shift_jis_literals.cpp)
+  target_compile_options(kr_shift_jis_literals PRIVATE ${KR_WARNINGS})
+endif()
+
+# `source` (relative to the project root) as the compiler is to read it: the
+# project's file, or for one of KR_SHIFT_JIS_SOURCES the Shift-JIS copy made
+# in the calling directory's build directory. The path goes to `out_var`.
+function(kr_shift_jis_source out_var source)
+  if(NOT source IN_LIST KR_SHIFT_JIS_SOURCES)
+    set(${out_var} ${KR_ROOT}/${source} PARENT_SCOPE)
+    return()
+  endif()
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/shift_jis/${source})
+  get_filename_component(generated_dir ${generated} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}
+    COMMAND kr_shift_jis_literals ${KR_ROOT}/${source} ${generated}
+    DEPENDS kr_shift_jis_literals ${KR_ROOT}/${source}
+    COMMENT "Writing the texts of ${source} in Shift-JIS"
+    VERBATIM)
+  set(${out_var} ${generated} PARENT_SCOPE)
+endfunction()
+
+# Hardened host programs, as Debian builds them: position-independent,
+# stack protector, fortified C library calls where the compiler optimises,
+# read-only relocations bound at start. A packager's own _FORTIFY_SOURCE
+# wins. The DOS build has flags of its own.
+option(KR_HARDENING "Build the host programs with hardening flags" ON)
+if(KR_HARDENING)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported()
+  add_compile_options(-fstack-protector-strong)
+  # Probes for large stack frames, where the compiler has them.
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-fstack-clash-protection KR_HAS_STACK_CLASH_PROTECTION)
+  if(KR_HAS_STACK_CLASH_PROTECTION)
+    add_compile_options(-fstack-clash-protection)
+  endif()
+  if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
 
 # Builds of one commit in different directories make the same bytes: the
 # source and build directories are left out of debug information and of

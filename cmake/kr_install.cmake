@@ -24,6 +24,9 @@ install(TARGETS ${KR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Manual pages go out compressed the Debian way (gzip -9n: best compression,
 # no name, no time stamp), so that the package and a plain install are alike.
 find_program(KR_GZIP gzip REQUIRED)
+# The Japanese pages are copied through ja_man_breaks.awk: no space where a
+# line ends with 、 or 。 and the sentence goes on.
+find_program(KR_AWK NAMES awk mawk gawk REQUIRED)
 set(KR_MAN_BUILD_DIR ${CMAKE_BINARY_DIR}/man)
 set(KR_MAN_PAGES)     # the compressed pages, built
 set(KR_MAN_SOURCES)   # language:source pairs, for the tests
@@ -40,18 +43,34 @@ foreach(language ${KR_MAN_LANGUAGES})
   foreach(program ${KR_PROGRAMS})
     set(source ${source_dir}/${program}.1)
     set(page ${out_dir}/${program}.1)
+    if(language STREQUAL "ja")
+      set(copy ${KR_AWK} -v out=${page} -f ${PROJECT_SOURCE_DIR}/cmake/ja_man_breaks.awk ${source})
+    else()
+      set(copy ${CMAKE_COMMAND} -E copy ${source} ${page})
+    endif()
     add_custom_command(
       OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${page}
+      COMMAND ${copy}
       COMMAND ${KR_GZIP} -9nf ${page}
-      DEPENDS ${source}
+      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/ja_man_breaks.awk
       COMMENT "Compressing the manual page ${program}(1), ${language}"
       VERBATIM)
     list(APPEND KR_MAN_PAGES ${page}.gz)
     list(APPEND KR_MAN_SOURCES "${language}:${source}")
     install(FILES ${page}.gz DESTINATION ${install_dir})
   endforeach()
+endforeach()
+
+# Bash completion for each program, where bash-completion looks for it:
+# share/bash-completion/completions under the prefix (what pkg-config's
+# completionsdir of bash-completion names for /usr; ~/.local/share is the
+# user's own). The file is named after the program it completes.
+set(KR_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions CACHE STRING
+    "Where the bash completion files go, relative to the prefix")
+foreach(program ${KR_PROGRAMS})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/${program}
+          DESTINATION ${KR_BASH_COMPLETION_DIR})
 endforeach()
 
 # The package's copyright and changelog: Debian wants both in every package,
@@ -100,6 +119,7 @@ file(GENERATE OUTPUT ${KR_MANIFEST} CONTENT "{
   \"package\": \"${KR_PACKAGE_NAME}\",
   \"bindir\": \"${CMAKE_INSTALL_BINDIR}\",
   \"mandir\": \"${CMAKE_INSTALL_MANDIR}\",
+  \"completiondir\": \"${KR_BASH_COMPLETION_DIR}\",
   \"docdir\": \"${KR_DOC_DIR}\",
   \"programs\": {${manifest_programs}},
   \"man_sources\": [${manifest_man}],

@@ -74,7 +74,10 @@ the POSIX build of the MS-DOS program KR_TINTS.EXE and treats the file system
 as DOS would (case-blind 8.3 names, CR LF text, read-only files).
 .
 kr_view shows color files and collection files: swatches on a terminal, a
-self-contained HTML gallery, or JSON for scripts.")
+self-contained HTML gallery, or JSON for scripts.
+.
+kr_col checks collection files for records that kr_tints never draws or
+reads shifted, mends them, and applies a chosen record as the color set.")
 set(CPACK_DEBIAN_PACKAGE_NAME ${KR_PACKAGE_NAME})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -89,12 +92,18 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # CPack packages what the build made: it does not run the whole build first
 # (the install step never builds either). kr_deb depends on what it packs.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/install_lintian_overrides.cmake)
 include(CPack)
 
-# The overrides lintian reads from the package, each with its reason.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME ${KR_PACKAGE_NAME})
+# The overrides lintian reads from the package, each with its reason: put
+# into the package alone by a script CPack runs as it stages the files (a
+# plain `cmake --install` does not run it).
+set(KR_LINTIAN_SCRIPT ${CMAKE_BINARY_DIR}/packaging/install_lintian_overrides.cmake)
+file(WRITE ${KR_LINTIAN_SCRIPT}
+"file(INSTALL \"${PROJECT_SOURCE_DIR}/packaging/lintian-overrides\"
+     DESTINATION \"${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides\"
+     RENAME ${KR_PACKAGE_NAME} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+")
 
 
 # CPack dates every member and file of the package by SOURCE_DATE_EPOCH.

@@ -1,5 +1,5 @@
 // The console texts, written here in UTF-8 and compiled to Shift-JIS
-// (-fexec-charset=CP932 on this file only). Look-alikes that matter: 〜 is
+// (cmake/shift_jis_literals.cpp). Look-alikes that matter: 〜 is
 // 0x81 0x60, ２ is 0x82 0x51, the gap in <<書　式>> is 0x81 0x40, and the
 // half-width katakana stay single-byte.
 #include "common/console_texts.h"

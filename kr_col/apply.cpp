@@ -15,6 +15,7 @@
 #include "common/output.h"
 #include "common/program_state.h"
 #include "common/text.h"
+#include "hosted/collection_structure.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
@@ -40,6 +41,19 @@ namespace {
   platform::exit_program(kExitFine);
 }
 
+// The records `file` holds by its lines, as check counts them; -1, after a
+// message, when it cannot be read.
+int32_t records_held(const CollectionFile& file) {
+  const InDirectory inside(file.directory);
+  FileIdentity identity;
+  hosted::Examination examination(sources_of(file, &identity), file.pending);
+  if (!inside.entered() || !examination.summarize()) {
+    report_unread(file, identity);
+    return -1;
+  }
+  return examination.summary().records_in_file;
+}
+
 // A record number from 1, as kr_view counts them; 0 when the word is none.
 int32_t record_number(const std::string& word) {
   if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
@@ -60,10 +74,10 @@ std::string bare_name(const char* line) {
 // The index of the first record of `file` whose data name is `text`, in
 // Shift-JIS or in UTF-8; -1 when none is.
 int32_t find_name(const CollectionFile& file, const std::string& text) {
-  hosted::HostDirectory directory(file.directory);
+  const InDirectory inside(file.directory);
   int handle = -1;
-  if (platform::open_file(directory.get(), file.name.c_str(), platform::kReadText, &handle) !=
-      platform::kOpened) {
+  if (!inside.entered() ||
+      platform::open_file(here(), file.name.c_str(), platform::kReadText, &handle) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return -1;
   }
@@ -86,10 +100,12 @@ int32_t find_name(const CollectionFile& file, const std::string& text) {
 }  // namespace
 
 int run_apply(const std::vector<std::string>& words) {
-  if (words.size() >= 2 && words[0] == "--name" && words.size() <= 3) {
-    const std::string& text = words[1];
-    std::vector<std::string> paths;
-    if (words.size() == 3) paths.push_back(words[2]);
+  hosted::CommandLine line;
+  if (!read_command_words("apply", words, {{"name", "TEXT"}}, &line)) return kExitUsage;
+  const std::vector<std::string>& operands = line.operands;
+  if (line.given("name") && operands.size() <= 1) {
+    const std::string text = line.value("name");
+    const std::vector<std::string>& paths = operands;
     std::vector<CollectionFile> files;
     if (!gather_collection_files(paths, Wanted::kCollections, &files)) return kExitUsage;
     for (const CollectionFile& file : files) {
@@ -101,13 +117,24 @@ int run_apply(const std::vector<std::string>& words) {
                 " has the data name \"" + text + "\"");
     return kExitProblems;
   }
-  if (words.size() != 2 || words[0].empty() || words[0][0] == '-') {
+  if (line.given("name") || operands.size() != 2 || operands[0].empty()) {
     return usage_error("apply takes FILE N, or --name TEXT [PATH]");
   }
-  const int32_t number = record_number(words[1]);
-  if (number < 1) return usage_error(words[1] + ": not a record number (1, 2, ...)");
+  const int32_t number = record_number(operands[1]);
+  if (number < 1) return usage_error(operands[1] + ": not a record number (1, 2, ...)");
   CollectionFile file;
-  if (!find_collection_file(words[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
+  if (!find_collection_file(operands[0], Wanted::kCollectionsAndPending, &file)) return kExitUsage;
+  // Past what any count by the file's size reaches, the file is read to
+  // count its records; otherwise the run reads as random-select mode does.
+  const int32_t held = number > record_count(file.size, Layout::kHeaderless) ? records_held(file)
+                                                                              : number;
+  if (held < 0) return kExitUsage;
+  if (number > held) {
+    print_error(file.shown + ": no record " + operands[1] + ": the file holds " +
+                (held == 0 ? std::string("no record")
+                           : std::to_string(held) + (held == 1 ? " record" : " records")));
+    return kExitProblems;
+  }
   apply_record(file, number - 1);
 }
 

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
+#include <cstring>
+#include <memory>
 
 #include "colordata/directory_lookup.h"
 #include "colordata/file_names.h"
@@ -37,6 +40,12 @@ void split_host_path(const std::string& path, std::string* directory, std::strin
   *name = path.substr(slash + 1);
 }
 
+// A search that had no memory for its listing is out of memory, as any
+// allocation of the program that fails.
+void throw_when_out_of_memory(platform::SearchStatus status) {
+  if (status == platform::kUnreadable && errno == ENOMEM) throw std::bad_alloc();
+}
+
 bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
   const size_t length = strlen(suffix);
   if (text.size() < length) return false;
@@ -46,38 +55,44 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
   return true;
 }
 
-// Appends the matches of `pattern` in `directory`, `host_directory`.
-bool list(platform::Directory* directory, const std::string& host_directory, const char* pattern,
-          bool pending, std::vector<CollectionFile>* files) {
+// Appends the matches of `pattern` in the current directory, `host_directory`.
+bool list(const std::string& host_directory, const char* pattern, bool pending,
+          std::vector<CollectionFile>* files) {
   platform::FindRecord found = {};
   platform::SearchStatus status;
-  while ((status = platform::find_file(directory, pattern, &found)) == platform::kFound) {
+  while ((status = platform::find_file(&here(), pattern, &found)) == platform::kFound) {
     files->push_back(CollectionFile{host_directory, found.name, joined(host_directory, found.name),
                                     pending, found.size});
   }
+  throw_when_out_of_memory(status);
   return status != platform::kUnreadable;
 }
 
 bool list_directory(const std::string& host_directory, Wanted wanted,
                     std::vector<CollectionFile>* files) {
-  hosted::HostDirectory directory(host_directory);
-  if (!directory.opened()) {
+  const InDirectory inside(host_directory);
+  if (!inside.entered()) {
     print_error(host_directory + ": " +
-                (directory.error() == EACCES ? "the directory cannot be read"
-                                             : std::string(strerror(directory.error()))));
+                (inside.error() == EACCES ? "the directory cannot be read"
+                                          : std::string(strerror(inside.error()))));
     return false;
   }
-  if (list(&directory.get(), host_directory, kCollectionPattern, false, files) &&
+  if (list(host_directory, kCollectionPattern, false, files) &&
       (wanted == Wanted::kCollections ||
-       list(&directory.get(), host_directory, kPendingPattern, true, files))) {
+       list(host_directory, kPendingPattern, true, files))) {
     return true;
   }
   print_error(host_directory + ": the directory cannot be read");
   return false;
 }
 
-// `host_path` names an existing file.
-bool take_file(const std::string& host_path, Wanted wanted, std::vector<CollectionFile>* files) {
+// A file's size on disk is a 32-bit count: the directory search lists no
+// file of 2 GiB or more, and such a file is never read.
+constexpr off_t kTooLarge = off_t{1} << 31;
+
+// `host_path` names an existing file of `size` bytes, as its status gave.
+bool take_file(const std::string& host_path, off_t size, Wanted wanted,
+               std::vector<CollectionFile>* files) {
   std::string directory;
   std::string name;
   split_host_path(host_path, &directory, &name);
@@ -87,9 +102,9 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
                 (wanted == Wanted::kCollections ? "*.COL" : "*.COL or GDmmdd_k.DAT") + ")");
     return false;
   }
-  hosted::HostDirectory in(directory);
-  if (!in.opened()) {
-    print_error(host_path + ": " + strerror(in.error()));
+  const InDirectory inside(directory);
+  if (!inside.entered()) {
+    print_error(host_path + ": " + strerror(inside.error()));
     return false;
   }
   // The search finds the file by its own name (an 8.3 name holds no
@@ -98,12 +113,14 @@ bool take_file(const std::string& host_path, Wanted wanted, std::vector<Collecti
   // file) cannot be taken.
   platform::FindRecord found = {};
   const platform::SearchStatus status = name.find_first_of("?*") == std::string::npos
-                                            ? platform::find_file(&in.get(), name.c_str(), &found)
+                                            ? platform::find_file(&here(), name.c_str(), &found)
                                             : platform::kNoMatch;
+  throw_when_out_of_memory(status);
   if (status != platform::kFound) {
-    print_error(host_path + ": " +
-                (status == platform::kUnreadable ? "the directory cannot be read"
-                                                 : "cannot be opened as a collection file"));
+    print_error(host_path + ": " + (status == platform::kUnreadable ? "the directory cannot be read"
+                                    : size >= kTooLarge ? "2 GiB or more, larger than a collection "
+                                                          "file can be; not read"
+                                                        : "cannot be opened as a collection file"));
     return false;
   }
   const bool bare = host_path.find('/') == std::string::npos;
@@ -128,10 +145,29 @@ bool take_path(const std::string& path, bool directory_only, Wanted wanted,
     print_error(host.path + ": not a directory");
     return false;
   }
-  return take_file(host.path, wanted, files);
+  return take_file(host.path, info.st_size, wanted, files);
 }
 
 }  // namespace
+
+namespace {
+
+InDirectory* innermost = nullptr;  // the latest InDirectory still alive
+
+}  // namespace
+
+InDirectory::InDirectory(const std::string& host_directory)
+    : opened_(host_directory), outer_(innermost) {
+  innermost = this;
+}
+
+InDirectory::~InDirectory() {
+  innermost = outer_;
+}
+
+platform::Directory& here() {
+  return innermost->opened_.get();
+}
 
 bool gather_collection_files(const std::vector<std::string>& paths, Wanted wanted,
                              std::vector<CollectionFile>* files) {
@@ -170,10 +206,123 @@ bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile
   return true;
 }
 
+namespace {
+
+// The file read through binary line reads, which take every byte as it is.
+class FileSource : public hosted::ByteSource {
+ public:
+  FileSource(const CollectionFile& file, FileIdentity* identity)
+      : name_(file.name), size_(file.size), identity_(identity) {}
+  ~FileSource() override { close(); }
+
+  bool restart() override {
+    close();
+    read_ = 0;
+    hash_ = kHashStart;
+    ended_ = false;
+    failed_ = platform::open_file(here(), name_.c_str(), platform::kReadBinary, &file_) !=
+              platform::kOpened;
+    if (failed_) {
+      file_ = -1;
+    } else if (hosted::file_size(file_) != size_) {
+      failed_ = identity_->changed = true;
+    }
+    memset(chunk_, kFill, sizeof chunk_);
+    return !failed_;
+  }
+
+  size_t read(char* bytes, size_t count) override {
+    size_t given = 0;
+    while (given < count && !failed_ && !ended_) {
+      if (at_ == held_) fill();
+      const size_t length = std::min(count - given, held_ - at_);
+      memcpy(bytes + given, chunk_ + at_, length);
+      at_ += length;
+      given += length;
+    }
+    return given;
+  }
+
+  bool failed() const override { return failed_; }
+
+ private:
+  // A binary line read stops at a line feed or after kChunk - 1 bytes and
+  // ends what it read with a NUL, leaving the bytes after it as they were.
+  // With the buffer filled beyond by a byte other than NUL, the read's
+  // length shows, NUL bytes of the file included.
+  static constexpr int kChunk = 4096;
+  static constexpr char kFill = 1;
+  static constexpr uint64_t kHashStart = 14695981039346656037u;  // FNV-1a
+
+  void fill() {
+    memset(chunk_, kFill, held_ + 1);
+    at_ = held_ = 0;
+    if (!platform::read_line(file_, chunk_, kChunk)) {
+      finish();
+      return;
+    }
+    const void* line_feed = memchr(chunk_, '\n', kChunk - 1);
+    if (line_feed != nullptr) {
+      held_ = static_cast<size_t>(static_cast<const char*>(line_feed) - chunk_) + 1;
+    } else if (chunk_[kChunk - 1] == '\0') {
+      held_ = kChunk - 1;
+    } else {
+      held_ = static_cast<size_t>(static_cast<const char*>(memrchr(chunk_, '\0', kChunk)) - chunk_);
+    }
+    for (size_t i = 0; i < held_; ++i) {
+      hash_ = (hash_ ^ static_cast<unsigned char>(chunk_[i])) * 1099511628211u;
+    }
+    read_ += held_;
+  }
+
+  // The end of a whole reading: the same bytes as the first one. A read
+  // that fails ends the reads early, as the end of the file does.
+  void finish() {
+    ended_ = true;
+    if (read_ != static_cast<uint64_t>(size_)) {
+      failed_ = true;
+      return;
+    }
+    if (identity_->known && identity_->hash != hash_) {
+      failed_ = identity_->changed = true;
+      return;
+    }
+    identity_->known = true;
+    identity_->hash = hash_;
+  }
+
+  void close() {
+    if (file_ >= 0) platform::close_file(file_);
+    file_ = -1;
+  }
+
+  std::string name_;  // in here()
+  int32_t size_;
+  FileIdentity* identity_;
+  int file_ = -1;
+  bool failed_ = true;
+  bool ended_ = false;
+  uint64_t read_ = 0;
+  uint64_t hash_ = kHashStart;
+  char chunk_[kChunk];
+  size_t at_ = 0;
+  size_t held_ = 0;
+};
+
+}  // namespace
+
+hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity) {
+  return [file, identity] { return std::unique_ptr<hosted::ByteSource>(new FileSource(file, identity)); };
+}
+
+void report_unread(const CollectionFile& file, const FileIdentity& identity) {
+  print_error(file.shown + (identity.changed ? ": changed while it was read" : ": cannot be read"));
+}
+
 bool read_collection_file(const CollectionFile& file, std::string* bytes) {
-  hosted::HostDirectory directory(file.directory);
-  if (!directory.opened() ||
-      hosted::read_file_bytes(directory.get(), file.name.c_str(), bytes) != platform::kOpened) {
+  const InDirectory inside(file.directory);
+  if (!inside.entered() ||
+      hosted::read_file_bytes(here(), file.name.c_str(), bytes) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return false;
   }

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "hosted/collection_structure.h"
+#include "platform/hosted.h"
+#include "platform/platform.h"
+
 namespace kr_col {
 
 struct CollectionFile {
@@ -35,8 +39,47 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
 // none or cannot be found.
 bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile* file);
 
-// The bytes of `file` as they are on disk; false, after a message, when it
-// cannot be read.
+// Sources of the bytes of `file` as they are on disk, for the readings of
+// hosted/collection_structure.h, while its directory is the current one.
+// Each opens the file afresh at its start; one fails when the file cannot
+// be opened, or no longer has the size and the bytes of the first whole
+// reading, which *identity keeps (it must outlive the sources).
+struct FileIdentity {
+  bool known = false;
+  uint64_t hash = 0;
+  bool changed = false;  // a source found other bytes
+};
+hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity);
+
+// "FILE: cannot be read" or "FILE: changed while it was read", on standard
+// error, for a reading that failed.
+void report_unread(const CollectionFile& file, const FileIdentity& identity);
+
+// The bytes of `file` as they are on disk, read whole (the readability
+// readings take a whole file); false, after a message, when it cannot be read.
 bool read_collection_file(const CollectionFile& file, std::string* bytes);
+
+// The directory of a file, opened through the platform for the calls made
+// while this lives: here() is the directory of the latest one still alive
+// (kr_col works in one file's directory at a time, and gives the calls bare
+// names in it).
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& host_directory);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+  bool entered() const { return opened_.opened(); }
+  int error() const { return opened_.error(); }  // errno when not entered
+
+ private:
+  friend platform::Directory& here();
+  hosted::HostDirectory opened_;
+  InDirectory* outer_;
+};
+
+// The directory of the latest InDirectory still alive.
+platform::Directory& here();
 
 }  // namespace kr_col

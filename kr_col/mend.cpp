@@ -1,21 +1,17 @@
 // kr_col mend: rewrites collection and pending files so that random-select
 // mode draws every record they hold, replacing each as the color file is
 // replaced; a file that needs nothing is not touched.
-#include <sys/stat.h>
-
-#include <map>
-#include <memory>
+#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "colordata/directory_lookup.h"
 #include "common/program_state.h"
 #include "hosted/collection_structure.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/mend_plan.h"
 #include "kr_col/messages.h"
-#include "platform/hosted.h"
 #include "platform/platform.h"
 
 namespace kr_col {
@@ -27,83 +23,110 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// The directories this run holds, each once, by device and inode (a second
-// hold of one would wait for the first), open until the run ends.
-std::map<std::pair<dev_t, ino_t>, std::unique_ptr<hosted::HostDirectory>> held;
-
-enum class Held { kHeld, kUnreadable, kBusy };
-
-// Holds the directory `host_directory` against filing runs, which append
-// to pending files and rename them, and sets *directory to it.
-Held hold(const std::string& host_directory, platform::Directory** directory) {
-  auto opened = std::make_unique<hosted::HostDirectory>(host_directory);
-  struct stat info;
-  if (!opened->opened() || fstat(opened->get().handle, &info) != 0) return Held::kUnreadable;
-  std::unique_ptr<hosted::HostDirectory>& kept = held[{info.st_dev, info.st_ino}];
-  if (kept == nullptr) {
-    if (!platform::hold_directory(&opened->get())) return Held::kBusy;
-    kept = std::move(opened);
-  }
-  *directory = &kept->get();
-  return Held::kHeld;
-}
-
-// Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of
-// `directory`.
-bool replace_file(const platform::Directory& directory, const std::string& name,
-                  const std::string& bytes) {
+// Writes the bytes of `mended` (CR LF lines, no NUL) in place of the file
+// `name` of here(); false, with nothing left behind, when that cannot be
+// done or `identity` tells that the file changed while it was read.
+bool replace_file(const std::string& name, hosted::ByteSource* mended,
+                  const FileIdentity& identity) {
   platform::Target target;
-  if (!platform::can_replace(directory, name.c_str(), &target)) return false;
+  if (!platform::can_replace(here(), name.c_str(), &target)) return false;
   int file = -1;
-  if (platform::create_temp_file(directory, &target, &file) != platform::kOpened) return false;
-  // The text layer writes each line end as CR LF.
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c != '\r') text.push_back(c);
+  if (platform::create_temp_file(here(), &target, &file) != platform::kOpened) return false;
+  bool written = true;
+  try {
+    written = mended->restart();
+    // The text layer writes each line end as CR LF.
+    char chunk[4096];
+    char text[sizeof chunk + 1];
+    for (size_t got; written && (got = mended->read(chunk, sizeof chunk)) > 0;) {
+      size_t length = 0;
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] != '\r') text[length++] = chunk[i];
+      }
+      text[length] = '\0';
+      written = platform::write_text(file, text);
+    }
+  } catch (const std::bad_alloc&) {
+    hosted::discard_temp_file(file);
+    throw;
   }
-  platform::write_text(file, text.c_str());
+  if (!written || mended->failed() || identity.changed) {
+    hosted::discard_temp_file(file);
+    return false;
+  }
   return platform::install_file(file, name.c_str(), &target) == platform::kInstalled;
 }
 
 enum class Outcome { kClean, kMended, kLeft, kFailed };
 
 Outcome mend_file(const CollectionFile& file, const Options& options) {
-  platform::Directory* directory = nullptr;
-  const Held state = options.dry_run ? Held::kHeld : hold(file.directory, &directory);
-  if (state == Held::kUnreadable) {
+  const InDirectory inside(file.directory);
+  if (!inside.entered()) {
     print_error(file.shown + ": cannot be read");
     return Outcome::kFailed;
   }
-  if (state == Held::kBusy) {
+  if (!options.dry_run && !platform::hold_directory(&here())) {
     print_error(file.shown + ": another run of kr_tints holds its directory; left as it is");
     return Outcome::kFailed;
   }
-  // Read once held, so that no filing run appends between the read and the
-  // replacement.
-  std::string bytes;
-  if (!read_collection_file(file, &bytes)) return Outcome::kFailed;
-  const hosted::Structure structure = hosted::examine_collection(bytes);
-  if (structure.clean()) return Outcome::kClean;
+  // Read once held, so that no filing run appends between the reading and
+  // the replacement.
+  FileIdentity identity;
+  const hosted::SourceMaker input = sources_of(file, &identity);
+  hosted::Examination before(input, file.pending);
+  bool problems = false;
+  if (!before.summarize() ||
+      !before.judge([&problems](const hosted::Problem&) { problems = true; })) {
+    report_unread(file, identity);
+    return Outcome::kFailed;
+  }
+  if (!problems) return Outcome::kClean;
 
-  const MendPlan plan = plan_mend(structure, options.cut_names, shown_name);
-  if (!plan.refusals.empty()) {
-    for (const std::string& refusal : plan.refusals) {
-      print_line(file.shown + ": cannot mend: " + refusal);
-    }
+  MendOptions mending;
+  mending.cut_names = options.cut_names;
+  mending.shown_name = shown_name;
+  int32_t records = 0;
+  bool readable = true;
+  const size_t refusals = mend_refusals(
+      input, before.summary(), mending, file.pending,
+      [&file](const std::string& refusal) { print_line(file.shown + ": cannot mend: " + refusal); },
+      &records, &readable);
+  if (!readable) {
+    report_unread(file, identity);
+    return Outcome::kFailed;
+  }
+  if (refusals > 0) {
     print_line(file.shown + ": left as it is");
     return Outcome::kLeft;
   }
-  for (const std::string& change : plan.changes) print_line(file.shown + ": " + change);
-  const hosted::Structure after = hosted::examine_collection(plan.bytes);
-  const std::string all = std::to_string(after.records_in_file);
+  // The changes shown first, then made: a replacement that fails says so
+  // after them.
+  {
+    MendedSource shown(input(), before.summary(), mending, [&file](const std::string& change) {
+      print_line(file.shown + ": " + change);
+    });
+    std::vector<char> chunk(1 << 14);
+    bool read = shown.restart();
+    while (read && shown.read(chunk.data(), chunk.size()) > 0) {
+    }
+    if (!read || shown.failed()) {
+      report_unread(file, identity);
+      return Outcome::kFailed;
+    }
+  }
+  const std::string all = std::to_string(records);
   if (options.dry_run) {
     print_line(file.shown + ": not written (--dry-run): random-select mode would draw all " + all +
                " records");
     return Outcome::kMended;
   }
-  if (!replace_file(*directory, file.name, plan.bytes)) {
-    print_error(file.shown + ": could not be replaced; left as it is");
+  MendedSource mended(input(), before.summary(), mending);
+  if (!replace_file(file.name, &mended, identity)) {
+    if (identity.changed) {
+      print_error(file.shown + ": changed while it was read; left as it is");
+    } else {
+      print_error(file.shown + ": could not be replaced; left as it is");
+    }
     return Outcome::kFailed;
   }
   print_line(file.shown + ": mended: random-select mode now draws all " + all + " records");
@@ -113,21 +136,12 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
 }  // namespace
 
 int run_mend(const std::vector<std::string>& words) {
+  hosted::CommandLine line;
+  if (!read_command_words("mend", words, {{"dry-run"}, {"cut-names"}}, &line)) return kExitUsage;
   Options options;
-  bool only_files = false;
-  for (const std::string& word : words) {
-    if (only_files || word.size() < 2 || word[0] != '-') {
-      options.files.push_back(word);
-    } else if (word == "--") {
-      only_files = true;
-    } else if (word == "--dry-run" && !options.dry_run) {
-      options.dry_run = true;
-    } else if (word == "--cut-names" && !options.cut_names) {
-      options.cut_names = true;
-    } else {
-      return usage_error(word + ": not an option of mend");
-    }
-  }
+  options.dry_run = line.given("dry-run");
+  options.cut_names = line.given("cut-names");
+  options.files = line.operands;
   if (options.files.empty()) return usage_error("mend: FILE is missing");
 
   std::vector<CollectionFile> files;

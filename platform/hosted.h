@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,19 @@ void open_host_directory(const char* host_path, platform::Directory* directory);
 // its last search and its hold.
 void close_host_directory(platform::Directory* directory);
 
+// Removes the debris of runs that died from `directory`: the temporary
+// files and the hold file that no live run holds (as a new temporary file
+// does first).
+void clear_debris(const platform::Directory& directory);
+
+// Closes the temporary file open as `file` (from create_temp_file) and
+// removes it: a new version that is not to be put in place.
+void discard_temp_file(int file);
+
+// Removes the file `name` of `directory`, as spelled or in the letter case
+// found on disk; false when it cannot be removed.
+bool remove_file(const platform::Directory& directory, const char* name);
+
 // A host directory opened by open_host_directory and closed when this ends.
 class HostDirectory {
  public:
@@ -111,4 +125,66 @@ class HostDirectory {
 // matches, as the directory search of kr_tints matches it.
 bool matches_dos_wildcard(const char* pattern, const char* name);
 
+// ---- Files put in place whole ---------------------------------------------
+
+// What stands at the name of a file that a new version is to replace,
+// judged as kr_tints judges its color file: on what was opened, relative to
+// the directory, a link followed only by the link rule.
+enum class Standing {
+  kNothing,   // nothing has the name (in any letter case): a new file is made
+  kFile,      // a regular file, replaced at its name
+  kLinked,    // a link the run may follow: the file it leads to is replaced
+  kReadOnly,  // such a file without any write permission bit
+  kNotAFile,  // a directory, a device, a FIFO, a socket, a dangling link, a
+              // link the run may not follow or one that leads to no file
+  kUnknown,   // the look failed (`error`)
+};
+
+struct Replaced {
+  Standing standing = Standing::kUnknown;
+  int error = 0;               // kUnknown: errno
+  std::string name;            // kFile, kLinked: the name of the file replaced
+                               // (as on disk, or where the link leads)
+  unsigned long long device = 0, inode = 0;  // kFile, kLinked: that file
+};
+
+// A new version of a file, written under a temporary name in the file's
+// directory and put in place whole, as kr_tints puts its color file in
+// place: the temporary file is held while it exists (so that a run that
+// dies leaves debris the next run removes), synced, renamed over the name
+// (or over the file a link leads to), and the directory synced.
+class WholeFile {
+ public:
+  WholeFile() = default;
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  // Judges what stands at `name` in the host directory `host_directory`
+  // (opened as HostDirectory opens it); the judgement is kept for
+  // install().
+  Replaced judge(const std::string& host_directory, const std::string& name);
+  // Removes the debris of runs that died from the directory and creates
+  // the temporary file: its descriptor, or -1 with errno set.
+  int create();
+  // Syncs the temporary file, puts it in place and syncs the directory;
+  // the descriptor is closed. False, with errno set, when it is not in
+  // place (the temporary file is gone then too).
+  bool install();
+  // Removes the temporary file; the old file stays as it was.
+  void abandon();
+
+ private:
+  std::unique_ptr<HostDirectory> directory_;  // the file's, from judge()
+  std::string name_;                          // the file's name there
+  platform::Target target_;                   // what judge() found there
+  std::string temporary_;                     // the temporary file's name; empty
+                                              // when there is none
+  int fd_ = -1;
+};
+
+// True when `name` (no directory) is one of the names of the files the
+// programs keep their work in while they write: the temporary names and
+// the name of the hold file.
+bool is_work_file_name(const std::string& name);
 }  // namespace hosted

@@ -174,7 +174,8 @@ struct FindRecord {
 enum SearchStatus : uint8_t {
   kFound,
   kNoMatch,     // no (further) file matches, or the directory is missing
-  kUnreadable,  // the directory exists but could not be read
+  kUnreadable,  // the directory exists but could not be read (POSIX: errno
+                // ENOMEM when there was no memory for its listing)
 };
 
 // The next file of `directory` after `record` that `pattern` (a name

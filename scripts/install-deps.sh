@@ -6,12 +6,14 @@
 #   test   the build set and every tool the tests use: GoogleTest, Python,
 #          faketime, strace, DOSBox, clang with libFuzzer, the manual page
 #          and package tools, the archivers, tmux, Chromium and a Japanese
-#          font, the ja_JP locale's sources, Node.js with npm.
+#          font, the ja_JP locale's sources, Node.js with npm (and the
+#          certificates its downloads need), hardening-check
+#          (devscripts) and bash-completion.
 set -eu
 build_set="cmake g++ make"
 test_set="$build_set python3 libgtest-dev faketime strace dosbox clang libfuzzer-14-dev
   libclang-rt-14-dev mandoc groff-base man-db locales dpkg-dev lintian jlha-utils lhasa zip
-  tmux chromium fonts-ipafont-gothic nodejs npm"
+  tmux chromium fonts-ipafont-gothic nodejs npm ca-certificates devscripts bash-completion"
 
 case "${1:-build}" in
   build) packages=$build_set ;;
@@ -35,15 +37,22 @@ for package in $packages; do
   missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
-echo "installing:$missing"
+# Neither set takes recommended extras (manual pages of the C library, a
+# desktop's power and policy services, a terminal emulator, ...): every
+# build and test runs without them.
+install="apt-get install -y -q --no-install-recommends$missing"
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "$0: these Debian packages are missing:$missing" >&2
+    echo "$0: sudo is not installed; run as root: apt-get update && $install" >&2
+    echo "$0: then run $0 ${1:-build} again" >&2
+    exit 1
+  fi
+  sudo=sudo
+fi
+echo "installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-# The build set takes no recommended extras (manual pages of the C library,
-# ...): a first try should stay small. The test set takes what Debian
-# recommends, as a developer's machine has it.
-recommends=""
-[ "${1:-build}" = build ] && recommends=--no-install-recommends
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q $recommends $missing
+$sudo $install

@@ -7,6 +7,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" build
 cd "$top"
+echo "building kr_tints, kr_view and kr_col in build/ (cmake --preset release), a few seconds..."
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
 run="$top/build/example"

@@ -11,15 +11,12 @@
 #include <string>
 
 #include "colordata/color_file.h"
+#include "hosted/contrast.h"
 
 namespace view {
 
-struct Rgb {
-  int r, g, b;  // 0..255
-  bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
-};
-
-constexpr int kUnread = -1;  // a value that could not be read
+using hosted::Rgb;
+using hosted::kUnread;
 constexpr int kSamplePairs = kAttributeValues / 2;
 constexpr double kLowContrast = 3.0;  // WCAG 2: below 3:1 is hard to read
 
@@ -27,20 +24,20 @@ constexpr double kLowContrast = 3.0;  // WCAG 2: below 3:1 is hard to read
 int scaled(int value);
 
 // Palette line values as the file holds them, kUnread where unread.
-using Palette = std::array<std::array<int, kPaletteValues>, kPaletteLines>;
-using Attributes = std::array<int, kAttributeValues>;
+using hosted::Palette;
+using hosted::Attributes;
 
 // Color `number` (0..15) of a palette; nothing when it rests on an unread
 // value or the number is no color.
-std::optional<Rgb> color_number(const Palette& palette, int number);
+using hosted::color_number;
 
 // "#RRGGBB".
 std::string hex(const Rgb& color);
 
 // WCAG 2 relative luminance (0 for black, 1 for white) and contrast ratio
 // (1 to 21, the same either way round).
-double relative_luminance(const Rgb& color);
-double contrast_ratio(const Rgb& a, const Rgb& b);
+using hosted::relative_luminance;
+using hosted::contrast_ratio;
 
 // The color of the 256-color palette nearest to `color` (16..255: the 6x6x6
 // cube and the gray ramp, whose values are fixed; colors 0..15 are left out

@@ -1,16 +1,16 @@
 // The gallery page put in place whole.
 #include "view/html_page.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/hosted.h"
+#include "colordata/file_names.h"
+#include "common/text.h"
+#include "hosted/safe_text.h"
 #include "view/html_writer.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -26,12 +26,32 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Hands each set on to the page, and notes a file that is the page's own.
+bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
+  const size_t length = strlen(suffix);
+  return text.size() >= length &&
+         equal_ignoring_ascii_case(text.c_str() + text.size() - length, suffix);
+}
+
+// A name that kr_tints reads or writes in a color directory (a collection
+// file by its extension, as kr_view takes one), or Kairo's data file, which
+// it reads: a page must never become one of them.
+bool is_program_file_name(const std::string& name) {
+  return ends_with_ignoring_case(name, ".COL") ||
+         equal_ignoring_ascii_case(name.c_str(), kColorFileName) ||
+         equal_ignoring_ascii_case(name.c_str(), kDataFileName) ||
+         hosted::matches_dos_wildcard(kCollectionPattern, name.c_str()) ||
+         hosted::matches_dos_wildcard(kPendingPattern, name.c_str()) ||
+         hosted::is_work_file_name(name);
+}
+
+// Hands each set on to the page, counts the sets, and notes a file that is
+// the one the page replaces.
 class InputCheck : public Visitor {
  public:
   InputCheck(Visitor* page, const FileId& output) : page_(page), output_(output) {}
 
   bool found() const { return found_; }
+  int sets() const { return sets_; }
 
   void begin_source(const std::string& path) override {
     note(file_id(hosted::find_host_path(path).path));
@@ -39,13 +59,17 @@ class InputCheck : public Visitor {
   }
   void color_file(const FileInfo& file, const ColorSet& set) override {
     note(file.id);
+    ++sets_;
     page_->color_file(file, set);
   }
   void begin_collection(const FileInfo& file) override {
     note(file.id);
     page_->begin_collection(file);
   }
-  void record(const FileInfo& file, const ColorSet& set) override { page_->record(file, set); }
+  void record(const FileInfo& file, const ColorSet& set) override {
+    ++sets_;
+    page_->record(file, set);
+  }
   void end_collection(const FileInfo& file) override { page_->end_collection(file); }
 
  private:
@@ -56,13 +80,10 @@ class InputCheck : public Visitor {
   Visitor* page_;
   FileId output_;
   bool found_ = false;
+  int sets_ = 0;
 };
 
-mode_t new_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
+constexpr char kNotWritten[] = "; the page is not written";
 
 }  // namespace
 
@@ -72,38 +93,43 @@ bool HtmlPage::fail_with(int error) {
 }
 
 bool HtmlPage::open() {
-  target_ = path_;
-  struct stat info;
-  if (lstat(path_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // A linked page is replaced where the link leads, and stays a link.
-    char* resolved = realpath(path_.c_str(), nullptr);
-    if (resolved != nullptr) {
-      target_ = resolved;
-      free(resolved);
-    }
+  if (to_standard_output()) {
+    out_ = stdout;
+    return true;
   }
-  mode_t mode = new_file_mode();
-  if (stat(target_.c_str(), &info) == 0) {
-    output_id_ = FileId{static_cast<unsigned long long>(info.st_dev),
-                        static_cast<unsigned long long>(info.st_ino)};
-    if (S_ISDIR(info.st_mode)) return fail_with(EISDIR);
-    if (!S_ISREG(info.st_mode)) {
-      // A pipe or a device takes the page as it comes.
-      out_ = std::fopen(target_.c_str(), "wb");
-      return out_ != nullptr || fail_with(errno);
-    }
-    mode = info.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return fail_with(errno);
+  name_ = name_of(path_);
+  host_directory_ = directory_of(path_);
+  if (name_.empty()) return fail_with(EISDIR);
+  if (name_.find('\\') != std::string::npos) {
+    // No DOS path names it for the platform's file services.
+    error_ = std::string("its name holds a backslash") + kNotWritten;
+    return false;
   }
-  std::string name = directory_of(target_) + "/." + name_of(target_) + ".XXXXXX";
-  const int fd = mkostemp(&name[0], O_CLOEXEC);
+  replaced_ = file_.judge(host_directory_, name_);
+  switch (replaced_.standing) {
+    case hosted::Standing::kNothing:
+    case hosted::Standing::kFile:
+    case hosted::Standing::kLinked:
+      break;
+    case hosted::Standing::kReadOnly:
+      error_ = std::string("is read-only") + kNotWritten;
+      return false;
+    case hosted::Standing::kNotAFile:
+      error_ = std::string("is not a regular file, nor a link kr_view may follow to one") +
+               kNotWritten;
+      return false;
+    case hosted::Standing::kUnknown:
+      return fail_with(replaced_.error);
+  }
+  const int fd = file_.create();
   if (fd < 0) return fail_with(errno);
-  temporary_ = name;
-  if (fchmod(fd, mode) != 0 || (out_ = fdopen(fd, "wb")) == nullptr) {
+  // The stream writes on a copy of the descriptor, which install() hands
+  // on to the platform once the stream is closed.
+  const int copy = dup(fd);
+  if (copy < 0 || (out_ = fdopen(copy, "wb")) == nullptr) {
     const int error = errno;
-    close(fd);
-    abandon();
+    if (copy >= 0) close(copy);
+    file_.abandon();
     return fail_with(error);
   }
   return true;
@@ -112,11 +138,35 @@ bool HtmlPage::open() {
 void HtmlPage::write(const std::vector<Source>& sources, const std::string& title,
                      std::vector<Failure>* failures) {
   HtmlWriter page(out_);
-  InputCheck checked(&page, output_id_);
+  InputCheck checked(&page, FileId{replaced_.device, replaced_.inode});
   page.begin(title);
-  view::walk(sources, Part::kAll, &checked, failures);
+  view::walk(sources, Part::kAll, &checked, failures, record_shown);
   page.end();
-  is_an_input_ = checked.found();
+  shows_output_ = checked.found();
+  sets_ = checked.sets();
+}
+
+std::string HtmlPage::refusal(const std::vector<Source>& sources) const {
+  if (to_standard_output()) return "";
+  if (shows_output_) return std::string("is one of the files shown") + kNotWritten;
+  // A PATH given, in any letter case, whether it could be read or not.
+  const FileId directory = file_id(host_directory_);
+  for (const Source& source : sources) {
+    if (source.directory_only) continue;
+    const std::string given = hosted::find_host_path(source.path).path;
+    if (equal_ignoring_ascii_case(name_of(given).c_str(), name_.c_str()) &&
+        directory.inode != 0 && file_id(directory_of(given)) == directory) {
+      return std::string("is one of the PATHs given") + kNotWritten;
+    }
+  }
+  if (is_program_file_name(name_)) {
+    return std::string("is named as a file that kr_tints reads or writes") + kNotWritten;
+  }
+  if (replaced_.standing == hosted::Standing::kLinked && is_program_file_name(replaced_.name)) {
+    return "leads to " + hosted::message_text(replaced_.name) +
+           ", named as a file that kr_tints reads or writes" + kNotWritten;
+  }
+  return "";
 }
 
 bool HtmlPage::install() {
@@ -124,42 +174,22 @@ bool HtmlPage::install() {
   out_ = nullptr;
   bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
   int error = written ? 0 : (errno != 0 ? errno : EIO);
-  if (written && !temporary_.empty() && fsync(fileno(out)) != 0) {
-    written = false;
-    error = errno;
-  }
+  if (to_standard_output()) return written || fail_with(error);
   if (std::fclose(out) != 0 && written) {
     written = false;
     error = errno;
   }
   if (!written) {
-    abandon();
+    file_.abandon();
     return fail_with(error);
   }
-  if (temporary_.empty()) return true;
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error = errno;
-    abandon();
-    return fail_with(error);
-  }
-  temporary_.clear();
-  const int directory = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    fsync(directory);
-    close(directory);
-  }
-  return true;
+  return file_.install() || fail_with(errno);
 }
 
 void HtmlPage::abandon() {
-  if (out_ != nullptr) {
-    std::fclose(out_);
-    out_ = nullptr;
-  }
-  if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
-    temporary_.clear();
-  }
+  if (out_ != nullptr && out_ != stdout) std::fclose(out_);
+  out_ = nullptr;
+  file_.abandon();
 }
 
 }  // namespace view

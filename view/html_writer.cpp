@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "view/escapes.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -30,6 +31,7 @@ section.file h2 .about { font-weight: normal; font-size: 13px; color: #555; }
 .pair { display: inline-flex; align-items: center; margin-right: 4px; }
 .sample { font: 13px/20px monospace; padding: 0 6px; border: 1px solid #d0d0d0; }
 .mark { color: #c62828; font-weight: bold; padding-left: 2px; }
+.readability { font-size: 12px; color: #444; margin: 2px 0 0; }
 .problem { color: #c62828; font-size: 12px; margin: 4px 0 0; }
 )";
 
@@ -149,7 +151,7 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   }
   text += "</div>\n<div class=\"samples\">";
   for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) text += sample(pair);
-  text += "</div>\n";
+  text += "</div>\n<p class=\"readability\">" + readability_words(set) + "</p>\n";
   if (!problem.empty()) text += "<p class=\"problem\">" + html_text(problem) + "</p>\n";
   put(text + "</article>\n");
 }

@@ -2,6 +2,7 @@
 #include "view/json_writer.h"
 
 #include "hosted/safe_text.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -31,7 +32,7 @@ std::string values_of(const ColorSet& set) {
   const std::string problem = problem_text(set);
   text += "], \"problem\": ";
   text += problem.empty() ? std::string("null") : hosted::json_string(problem);
-  return text;
+  return text + ",\n    " + readability_json(set);
 }
 
 const char* layout_name(Layout layout) {

@@ -1,16 +1,21 @@
 // The JSON document for scripts, written record by record:
 //   {"color_file": {"path", "data_name", "source_name", "palette",
-//                   "attributes", "problem"} or null,
+//                   "attributes", "problem", "pairs", "worst_contrast",
+//                   "readable_pairs"} or null,
 //    "collections": [{"file", "layout", "pending", "records_in_file",
 //                     "records_drawn",
 //                     "records": [{"number", "data_name", "palette",
-//                                  "attributes", "problem"}]}]}
+//                                  "attributes", "problem", "pairs",
+//                                  "worst_contrast", "readable_pairs"}]}]}
 // Values are the file's own numbers; null where a value could not be read.
 // "records_in_file" counts a collection's records by its lines,
 // "records_drawn" by its size as random-select mode does; "records" lists
 // the larger number of them, and a record's "problem" says first what a
 // draw does wrong with it (never drawn, read shifted), then what is
-// damaged in it.
+// damaged in it. "pairs" gives each foreground/background pair's attribute
+// values and its WCAG 2 contrast ratio, "worst_contrast" the lowest of
+// them, "readable_pairs" how many reach the ratio counted at (3, or that of
+// --readable); null where a color is unknown.
 #pragma once
 
 #include <cstdio>

@@ -1,10 +1,12 @@
 // kr_view: shows the color sets of color files and collection files, on the
 // terminal, as an HTML gallery (--html FILE) or as JSON (--json). It reads
 // them as kr_tints does and writes none of them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,75 +14,114 @@
 #include "colordata/directory_lookup.h"
 #include "common/console_texts.h"
 #include "common/program_state.h"
+#include "common/text.h"
+#include "hosted/command_line.h"
 #include "hosted/safe_text.h"
 #include "platform/hosted.h"
 #include "view/html_page.h"
 #include "view/json_writer.h"
+#include "view/line_fit.h"
 #include "view/model.h"
+#include "view/readable.h"
 #include "view/terminal_writer.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: kr_view [--html FILE] [--json] [PATH ...]\n";
+constexpr char kUsage[] =
+    "usage: kr_view [--html FILE] [--json] [--readable R[:K]] [--encoding ENCODING]\n"
+    "               [--] [PATH ...]\n";
 constexpr char kHelp[] =
     "Shows the color sets of Kairo's color files and collection files: those of\n"
     "each PATH (a color directory, a color file or a collection file), or without\n"
     "PATH those of the color directory that KR_DATA.DAT names.\n"
     "\n"
-    "  --html FILE  write them as an HTML page to FILE\n"
+    "  --html FILE  write them as an HTML page to FILE (- for standard output)\n"
     "  --json       write them as a JSON document to standard output\n"
+    "  --readable R[:K]  show only the records with at least K of their 8 pairs\n"
+    "               (default 8) at a contrast ratio of R or more (1 to 21), and\n"
+    "               count readable pairs at R\n"
+    "  --encoding ENCODING\n"
+    "               the listing's and messages' text: locale (the default),\n"
+    "               utf-8, euc-jp or shift-jis\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
-    "  --           the words after it are PATHs\n";
+    "  --           the words after it are PATHs\n"
+    "\n"
+    "Options may come before or after the PATHs, be cut to any beginning that\n"
+    "names one option (--js for --json), and take their value after '='\n"
+    "(--html=page.html).\n";
+
+// Exit statuses.
+constexpr int kFailed = 1;
+constexpr int kOutOfMemory = 2;
 
 struct Options {
   bool json = false;
   bool html = false;
   bool help = false;
   bool version = false;
+  std::string encoding = "locale";
   std::string html_file;
   std::vector<std::string> paths;
 };
 
 // False, after a message, when the command line is not one kr_view takes.
 bool read_options(int argc, char** argv, Options* options) {
-  bool only_paths = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (only_paths || word.size() < 2 || word[0] != '-') {
-      options->paths.push_back(word);
-    } else if (word == "--") {
-      only_paths = true;
-    } else if (word == "--help") {
-      options->help = true;
-      return true;
-    } else if (word == "--version") {
-      options->version = true;
-      return true;
-    } else if (word == "--json" && !options->json) {
-      options->json = true;
-    } else if (word == "--html" && !options->html && i + 1 < argc) {
-      options->html = true;
-      options->html_file = argv[++i];
-    } else if (word == "--html" && !options->html) {
-      std::fprintf(stderr, "kr_view: --html: FILE is missing\n%s", kUsage);
-      return false;
-    } else {
-      std::fprintf(stderr, "kr_view: %s: not an option here\n%s",
-                   hosted::message_text(word).c_str(), kUsage);
-      return false;
-    }
+  static const std::vector<hosted::OptionSpec> kSpecs = {
+      {"html", "FILE"},           {"json"},
+      {"readable", "R[:K]"},      {"encoding", "ENCODING"},
+      {"help", nullptr, true},    {"version", nullptr, true},
+  };
+  hosted::CommandLine line;
+  std::string problem;
+  if (!hosted::read_command_line({argv + (argc > 0 ? 1 : 0), argv + argc}, kSpecs,
+                                 {"", "not an option here"}, &line, &problem)) {
+    std::fprintf(stderr, "kr_view: %s\n%s", hosted::message_text(problem).c_str(), kUsage);
+    return false;
+  }
+  options->help = line.given("help");
+  options->version = line.given("version");
+  if (options->help || options->version) return true;
+  options->json = line.given("json");
+  options->html = line.given("html");
+  options->html_file = line.value("html");
+  if (line.given("encoding")) options->encoding = line.value("encoding");
+  if (line.given("readable") && !view::choose_readable(line.value("readable"))) {
+    std::fprintf(stderr, "kr_view: --readable: %s: not R or R:K (R 1 to 21, K 1 to 8)\n%s",
+                 hosted::message_text(line.value("readable")).c_str(), kUsage);
+    return false;
+  }
+  options->paths = line.operands;
+  if (options->html && options->json && options->html_file == "-") {
+    std::fprintf(stderr, "kr_view: --html - and --json both write to standard output\n%s",
+                 kUsage);
+    return false;
   }
   return true;
 }
 
-// A console text of kr_tints (Shift-JIS) on standard error, shown in the
-// terminal's codeset where standard error is a terminal.
-void print_text_to_error(const char* text) {
-  std::string shown = text;
-  if (hosted::is_terminal(STDERR_FILENO)) {
-    shown = hosted::terminal_text(shown, hosted::locale_codeset(), hosted::Origin::kProgram);
+// The codeset of the listing and of kr_tints' texts, on a terminal or not:
+// the locale's, or the one --encoding names. False for a name it does not
+// take.
+bool text_codeset(const std::string& encoding, hosted::Codeset* codeset) {
+  static const char* const kNames[] = {"utf-8", "euc-jp", "shift-jis"};
+  if (equal_ignoring_ascii_case(encoding.c_str(), "locale")) {
+    *codeset = hosted::locale_codeset();
+    return true;
   }
+  for (const char* name : kNames) {
+    if (equal_ignoring_ascii_case(encoding.c_str(), name)) {
+      *codeset = hosted::codeset_named(name);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A console text of kr_tints (Shift-JIS) on standard error, in the text's
+// codeset.
+void print_text_to_error(const char* text, const hosted::Codeset& codeset) {
+  const std::string shown = hosted::terminal_text(text, codeset, hosted::Origin::kProgram);
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
@@ -106,14 +147,22 @@ bool write_html(const Options& options, const std::vector<view::Source>& sources
   std::vector<view::Failure> found;
   page.write(sources, title, &found);
   add_failures(found, failures);
-  if (page.is_an_input()) {
+  const std::string refusal = page.refusal(sources);
+  if (!refusal.empty()) {
     page.abandon();
-    report(options.html_file, "is one of the files shown; the page is not written");
+    report(options.html_file, refusal);
     return false;
   }
   if (!page.install()) {
     report(options.html_file, "the page could not be written: " + page.error());
     return false;
+  }
+  // Where the page went, on standard error: standard output may carry the
+  // JSON document.
+  if (!page.to_standard_output()) {
+    const int sets = page.sets();
+    report(options.html_file, "the page is written, with " + std::to_string(sets) +
+                                  (sets == 1 ? " color set" : " color sets"));
   }
   return true;
 }
@@ -122,9 +171,9 @@ void write_json(const std::vector<view::Source>& sources, std::vector<view::Fail
   view::JsonWriter document(stdout);
   std::vector<view::Failure> found;
   document.begin();
-  view::walk(sources, view::Part::kColorFiles, &document, &found);
+  view::walk(sources, view::Part::kColorFiles, &document, &found, view::record_shown);
   document.end_color_files();
-  view::walk(sources, view::Part::kCollections, &document, &found);
+  view::walk(sources, view::Part::kCollections, &document, &found, view::record_shown);
   document.end();
   add_failures(found, failures);
   for (const std::string& path : document.left_out()) {
@@ -132,25 +181,29 @@ void write_json(const std::vector<view::Source>& sources, std::vector<view::Fail
   }
 }
 
-void write_listing(const std::vector<view::Source>& sources, std::vector<view::Failure>* failures) {
-  std::optional<hosted::Codeset> terminal;
-  if (hosted::is_terminal(STDOUT_FILENO)) terminal = hosted::locale_codeset();
+void write_listing(const std::vector<view::Source>& sources, const hosted::Codeset& codeset,
+                   std::vector<view::Failure>* failures) {
   view::TerminalWriter listing(stdout, view::escapes_for_standard_output(), sources.size() > 1,
-                               terminal);
+                               codeset);
+  listing.fit_to(view::listing_columns(STDOUT_FILENO));
   std::vector<view::Failure> found;
-  view::walk(sources, view::Part::kAll, &listing, &found);
+  view::walk(sources, view::Part::kAll, &listing, &found, view::record_shown);
   add_failures(found, failures);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
-  if (!read_options(argc, argv, &options)) return 1;
+  if (!read_options(argc, argv, &options)) return kFailed;
   if (options.help || options.version) {
     if (options.help) std::printf("%s%s", kUsage, kHelp);
     if (options.version) std::printf("kr_view %s\n", KR_VERSION);
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kFailed;
+  }
+  hosted::Codeset codeset;
+  if (!text_codeset(options.encoding, &codeset)) {
+    std::fprintf(stderr, "kr_view: %s: not an encoding kr_view writes\n%s",
+                 hosted::message_text(options.encoding).c_str(), kUsage);
+    return kFailed;
   }
 
   std::vector<view::Source> sources;
@@ -161,11 +214,11 @@ int main(int argc, char** argv) {
     char directory[kPathSize];
     switch (look_up_color_directory(directory)) {
       case Lookup::kNoDataFile:
-        print_text_to_error(texts::error_of(kNoDataFile).message);
-        return 1;
+        print_text_to_error(texts::error_of(kNoDataFile).message, codeset);
+        return kFailed;
       case Lookup::kNoKeyLine:
-        print_text_to_error(texts::error_of(kNoKeyLine).message);
-        return 1;
+        print_text_to_error(texts::error_of(kNoKeyLine).message, codeset);
+        return kFailed;
       case Lookup::kFound:
         break;
     }
@@ -182,7 +235,7 @@ int main(int argc, char** argv) {
   bool written = true;
   if (options.html && !write_html(options, sources, title, &failures)) written = false;
   if (options.json) write_json(sources, &failures);
-  if (!options.html && !options.json) write_listing(sources, &failures);
+  if (!options.html && !options.json) write_listing(sources, codeset, &failures);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "kr_view: standard output could not be written\n");
     written = false;
@@ -190,5 +243,20 @@ int main(int argc, char** argv) {
 
   // What could not be read, once the rest is listed.
   for (const view::Failure& failure : failures) report(failure.path, failure.reason);
-  return failures.empty() && written ? 0 : 1;
+  return failures.empty() && written ? 0 : kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit fails the write (EFBIG) instead of ending the run,
+  // so that the page's temporary file is removed.
+  signal(SIGXFSZ, SIG_IGN);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Unwound: the page's temporary file is gone.
+    std::fputs("kr_view: out of memory\n", stderr);
+    return kOutOfMemory;
+  }
 }

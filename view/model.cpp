@@ -183,8 +183,8 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
 
 class Walk {
  public:
-  Walk(Part part, Visitor* visitor, std::vector<Failure>* failures)
-      : part_(part), visitor_(visitor), failures_(failures) {}
+  Walk(Part part, Visitor* visitor, std::vector<Failure>* failures, RecordFilter shown)
+      : part_(part), visitor_(visitor), failures_(failures), shown_(shown) {}
 
   void source(const Source& source) {
     visitor_->begin_source(source.path);
@@ -294,19 +294,29 @@ class Walk {
   // reading was made of; the file a draw reads must still be that size.
   void collection(const platform::Directory& directory, const std::string& host_path,
                   const std::string& name, FileKind kind) {
-    std::string bytes;
-    platform::OpenStatus status = hosted::read_file_bytes(directory, name.c_str(), &bytes);
+    int file = -1;
+    platform::OpenStatus status =
+        platform::open_file(directory, name.c_str(), platform::kReadText, &file);
     if (status != platform::kOpened) {
+      fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
+      return;
+    }
+    // Sizes of 2 GiB and more have no record count: such a file is never
+    // read.
+    if (hosted::file_size(file) < 0) {
+      platform::close_file(file);
+      fail(host_path, "cannot be opened: 2 GiB or more, too large for a collection file");
+      return;
+    }
+    std::string bytes;
+    status = hosted::read_file_bytes(directory, name.c_str(), &bytes);
+    if (status != platform::kOpened) {
+      platform::close_file(file);
       fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
       return;
     }
     const hosted::Structure structure = hosted::examine_collection(bytes);
-    int file = -1;
-    status = platform::open_file(directory, name.c_str(), platform::kReadText, &file);
-    if (status != platform::kOpened) {
-      fail(host_path, status == platform::kMissing ? "no longer there" : "cannot be opened");
-      return;
-    }
+    bytes = std::string();  // the structure holds what is needed of it
     if (hosted::file_size(file) != structure.size) {
       platform::close_file(file);
       fail(host_path, "changed while it was read");
@@ -348,7 +358,7 @@ class Walk {
           set.draw_problems.push_back(problem->text);
         }
       }
-      visitor_->record(info, set);
+      if (shown_ == nullptr || shown_(set)) visitor_->record(info, set);
     }
     visitor_->end_collection(info);
     platform::close_file(file);
@@ -357,6 +367,7 @@ class Walk {
   Part part_;
   Visitor* visitor_;
   std::vector<Failure>* failures_;
+  RecordFilter shown_;
 };
 
 }  // namespace
@@ -382,8 +393,8 @@ FileId file_id(const std::string& host_path) {
 }
 
 void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,
-          std::vector<Failure>* failures) {
-  Walk walker(part, visitor, failures);
+          std::vector<Failure>* failures, RecordFilter shown) {
+  Walk walker(part, visitor, failures, shown);
   for (const Source& source : sources) walker.source(source);
 }
 

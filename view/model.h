@@ -93,9 +93,11 @@ FileId file_id(const std::string& host_path);
 // form, else a color file. A collection file gives as many records as it
 // holds or a draw counts, whichever is more: those a draw counts as a draw
 // reads them, those past its count as the file holds them. What cannot be read is added to *failures (once
-// per walk) and the walk goes on.
+// per walk) and the walk goes on. A record that `shown` turns down is not
+// visited (every record is without it).
+using RecordFilter = bool (*)(const ColorSet& set);
 void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,
-          std::vector<Failure>* failures);
+          std::vector<Failure>* failures, RecordFilter shown = nullptr);
 
 // A data or source name (Shift-JIS) as UTF-8; each byte that does not
 // convert becomes U+FFFD.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "hosted/safe_text.h"
+#include "view/line_fit.h"
+#include "view/readable.h"
 
 namespace view {
 namespace {
@@ -31,6 +33,16 @@ std::string right_aligned(const std::string& text, size_t width) {
 bool set_in_environment(const char* name) {
   const char* value = getenv(name);
   return value != nullptr && value[0] != '\0';
+}
+
+// A text without escapes that may break before each of its words.
+std::string breakable(const std::string& text) {
+  std::string marked;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' && i > 0 && text[i - 1] != ' ') marked += kItemMark;
+    marked += text[i];
+  }
+  return marked;
 }
 
 std::string digit(int value) {
@@ -107,20 +119,27 @@ void TerminalWriter::line(const FileInfo& file, const std::string& number, const
                      right_aligned(number, kNumberColumn) + "  ";
   const std::string data_name = set.has_data_name ? set.data_name : "";
   const size_t columns = data_name.size();
-  text += name(data_name);
+  text += kItemMark + name(data_name);
   if (columns < kDataNameColumn) text.append(kDataNameColumn - columns, ' ');
   text += "  ";
-  for (int i = 1; i <= kPaletteLines; ++i) text += swatch(color_number(set.palette, i));
-  text += reset_escape(escapes_) + " ";
+  // Marks where a line too wide for the terminal may break (line_fit.h).
+  text += kGroupMark;
+  for (int i = 1; i <= kPaletteLines; ++i) text += kItemMark + swatch(color_number(set.palette, i));
+  text += reset_escape(escapes_) + " " + kGroupMark;
   for (int value : set.attributes) {
     const bool names_color = value >= 0 && value < kAttributeRange;
-    text += cell(value, names_color ? color_number(set.palette, value) : std::nullopt);
+    text += kItemMark + cell(value, names_color ? color_number(set.palette, value) : std::nullopt);
   }
-  text += reset_escape(escapes_) + " ";
-  for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) text += sample(pair);
-  if (set.has_source_name) text += " from " + name(set.source_name);
-  for (const std::string& problem : set.draw_problems) text += "  " + problem;
-  if (!set.problem.empty()) text += "  damaged: " + set.problem;
+  text += reset_escape(escapes_) + " " + kGroupMark;
+  for (const SamplePair& pair : sample_pairs(set.palette, set.attributes)) {
+    text += kItemMark + sample(pair);
+  }
+  text += kGroupMark + (" " + readability_words(set));
+  if (set.has_source_name) text += kGroupMark + (" from " + name(set.source_name));
+  for (const std::string& problem : set.draw_problems) text += kGroupMark + breakable("  " + problem);
+  if (!set.problem.empty()) text += kGroupMark + breakable("  damaged: " + set.problem);
+  const hosted::Codeset::Kind codeset = terminal_ ? terminal_->kind : hosted::Codeset::kShiftJis;
+  text = fitted_line(text, columns_, codeset, reset_escape(escapes_));
   // No trailing blanks.
   while (!text.empty() && text.back() == ' ') text.pop_back();
   text += "\n";

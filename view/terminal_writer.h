@@ -30,6 +30,9 @@ class TerminalWriter : public Visitor {
   void record(const FileInfo& file, const ColorSet& set) override;
   void end_collection(const FileInfo&) override {}
 
+  // Lines wider than `columns` are broken to fit (0: never).
+  void fit_to(size_t columns) { columns_ = columns; }
+
  private:
   void line(const FileInfo& file, const std::string& number, const ColorSet& set);
   std::string name(const std::string& shift_jis) const;
@@ -41,6 +44,7 @@ class TerminalWriter : public Visitor {
   ColorEscapes escapes_;
   bool headings_;
   std::optional<hosted::Codeset> terminal_;
+  size_t columns_ = 0;
 };
 
 }  // namespace view

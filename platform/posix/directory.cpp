@@ -160,7 +160,8 @@ void open_directory(const char* text, Directory* directory) {
     *directory = Directory{text, -1, ENAMETOOLONG, false, 0, 0, 0, nullptr, -1};
     return;
   }
-  for (size_t i = 0; i <= length; ++i) host[i] = text[i] == '\\' ? '/' : text[i];
+  memcpy(host, text, length + 1);
+  for (char* at = host; (at = strchr(at, '\\')) != nullptr; ++at) *at = '/';
   if (length == 0) memcpy(host, ".", 2);
   posix::open_host_directory(host, text, directory);
 }

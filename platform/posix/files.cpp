@@ -34,9 +34,9 @@ int refuse(int fd, platform::OpenStatus* status, platform::OpenStatus why) {
 // (owner and group on the descriptor made; where that fails, as made).
 void give_to_directory_owner(int fd, const platform::Directory& directory) {
   if (geteuid() != 0 || directory.owner == 0) return;
-  if (fchown(fd, directory.owner, directory.group) != 0) {
-    fchown(fd, directory.owner, static_cast<gid_t>(-1));
-  }
+  const bool given = fchown(fd, directory.owner, directory.group) == 0 ||
+                     fchown(fd, directory.owner, static_cast<gid_t>(-1)) == 0;
+  static_cast<void>(given);
 }
 
 }  // namespace

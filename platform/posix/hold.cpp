@@ -104,7 +104,10 @@ int make_hold(const platform::Directory& directory, const char* name) {
   struct stat info;
   if (fstat(fd, &info) == 0 && ((owner != static_cast<uid_t>(-1) && owner != info.st_uid) ||
                                 info.st_gid != directory.group)) {
-    if (fchown(fd, owner, directory.group) != 0) fchown(fd, owner, static_cast<gid_t>(-1));
+    // Best effort: where neither is given, the hold keeps the maker's.
+    const bool given = fchown(fd, owner, directory.group) == 0 ||
+                       fchown(fd, owner, static_cast<gid_t>(-1)) == 0;
+    static_cast<void>(given);
   }
   return fd;
 }

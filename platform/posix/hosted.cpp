@@ -17,6 +17,8 @@
 
 #include "platform/backend.h"
 #include "platform/posix/directory.h"
+#include "platform/posix/links.h"
+#include "platform/posix/locked_files.h"
 #include "platform/posix/terminal_text.h"
 #include "platform/posix/wildcard.h"
 
@@ -164,6 +166,23 @@ void close_host_directory(platform::Directory* directory) {
   directory->handle = -1;
 }
 
+void clear_debris(const platform::Directory& directory) {
+  backend::clear_debris(directory);
+}
+
+void discard_temp_file(int file) {
+  // An install refused at once: the slot is free and the file gone.
+  const platform::Target refused = {};
+  platform::install_file(file, "", &refused);
+}
+
+bool remove_file(const platform::Directory& directory, const char* name) {
+  if (backend::remove(directory, name)) return true;
+  char spelling[posix::kNameBytes];
+  return errno == ENOENT && posix::other_spelling(directory, name, spelling) &&
+         backend::remove(directory, spelling);
+}
+
 int32_t file_size(int file) {
   const int handle = platform::handle_of(file);
   return handle < 0 ? -1 : backend::size(handle);
@@ -185,5 +204,110 @@ HostDirectory::~HostDirectory() {
 bool matches_dos_wildcard(const char* pattern, const char* name) {
   return posix::dos_wildcard_match(pattern, name);
 }
+
+WholeFile::~WholeFile() {
+  abandon();
+}
+
+Replaced WholeFile::judge(const std::string& host_directory, const std::string& name) {
+  abandon();
+  directory_ = std::make_unique<HostDirectory>(host_directory);
+  name_ = name;
+  target_ = platform::Target{};
+  Replaced replaced;
+  if (!directory_->opened()) {
+    replaced.error = directory_->error();
+    return replaced;
+  }
+  // The platform's own decision, kept for the replacement; the pin tells
+  // where a link leads.
+  const platform::Directory& directory = directory_->get();
+  const bool writable = platform::can_replace(directory, name.c_str(), &target_);
+  posix::Pin pin;
+  posix::pin_entry(directory.handle, target_.exists && !target_.linked ? target_.name : name.c_str(),
+                   &pin);
+  if (!target_.exists && writable) {
+    replaced.standing = Standing::kNothing;
+  } else if (target_.exists && (pin.kind == posix::Kind::kFile || pin.kind == posix::Kind::kLinked)) {
+    replaced.standing = !writable      ? Standing::kReadOnly
+                        : target_.linked ? Standing::kLinked
+                                         : Standing::kFile;
+    replaced.name = pin.name;
+    replaced.device = target_.device;
+    replaced.inode = target_.inode;
+  } else if (pin.kind == posix::Kind::kUnknown) {
+    replaced.error = pin.error;
+  } else {
+    replaced.standing = Standing::kNotAFile;
+  }
+  posix::release_pin(&pin);
+  return replaced;
+}
+
+int WholeFile::create() {
+  if (fd_ >= 0 || directory_ == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  const platform::Directory& directory = directory_->get();
+  backend::clear_debris(directory);
+  int error = EEXIST;
+  for (int number = 0; number < backend::kTempNames; ++number) {
+    char name[platform::kNameSize];
+    backend::temp_name(number, name);
+    platform::OpenStatus status = platform::kRefused;
+    fd_ = backend::create(directory, name, &target_, &status);
+    if (fd_ >= 0) {
+      temporary_ = name;
+      return fd_;
+    }
+    error = errno != 0 ? errno : EACCES;
+    if (status != platform::kExists) break;
+  }
+  errno = error;
+  return -1;
+}
+
+bool WholeFile::install() {
+  if (fd_ < 0 || directory_ == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  errno = 0;
+  const platform::InstallStatus status =
+      backend::install(fd, directory_->get(), temporary_.c_str(), name_.c_str(), &target_);
+  if (status == platform::kInstalled) {
+    temporary_.clear();
+    return true;
+  }
+  const int error = errno != 0 ? errno : EIO;
+  abandon();
+  errno = error;
+  return false;
+}
+
+void WholeFile::abandon() {
+  // Removed while still locked, so that no sweep of another run takes it.
+  if (!temporary_.empty() && directory_ != nullptr) {
+    backend::remove(directory_->get(), temporary_.c_str());
+  }
+  temporary_.clear();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool is_work_file_name(const std::string& name) {
+  for (int number = 0; number < backend::kTempNames; ++number) {
+    char temp[platform::kNameSize];
+    backend::temp_name(number, temp);
+    if (name == temp) return true;
+  }
+  return name == posix::kHoldName;
+}
+
 
 }  // namespace hosted

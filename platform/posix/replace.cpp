@@ -49,7 +49,10 @@ int rename_no_replace(int dir_fd, const char* from, const char* to) {
 // (which a change of owner could clear). Never the set-user-ID, set-group-ID
 // or sticky bits: the new text is no program that anyone made so.
 bool take_over_settings(int fd, const platform::Target& old) {
-  if (fchown(fd, old.owner, old.group) != 0) fchown(fd, static_cast<uid_t>(-1), old.group);
+  // Best effort: where neither is given, the file keeps this run's.
+  const bool given = fchown(fd, old.owner, old.group) == 0 ||
+                     fchown(fd, static_cast<uid_t>(-1), old.group) == 0;
+  static_cast<void>(given);
   return fchmod(fd, old.mode & 0777) == 0;
 }
 

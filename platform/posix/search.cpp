@@ -77,7 +77,10 @@ platform::SearchStatus list_directory(platform::Directory* directory, const char
   posix::PaddedName wanted;
   posix::pattern_name(pattern, &wanted);
   Listing* listing = with_room(listing_of(directory));
-  if (listing == nullptr) return platform::kUnreadable;
+  if (listing == nullptr) {
+    errno = ENOMEM;
+    return platform::kUnreadable;
+  }
   listing->count = 0;
   bool room = true;
   const bool read = posix::read_entries(directory->handle, [&](const struct dirent64& entry) {
@@ -104,6 +107,7 @@ platform::SearchStatus list_directory(platform::Directory* directory, const char
   directory->listing = listing;
   if (!read || !room) {
     listing->count = 0;
+    if (!room) errno = ENOMEM;
     return platform::kUnreadable;
   }
   qsort(listing->matches(), listing->count, sizeof(Match), listed_before);

@@ -20,11 +20,14 @@ DIVINE_RESULT = {"COLOR/KR_COLOR.DAT": divine_file(DEFAULT_NOW)}
 
 HELP = FULL_BANNER + HOW_TO
 E1, E2, E8 = error(1), error(2), error(8)
+VERSION = b"kr_tints 4.0.0\n"
+GNU_WORDS = "the GNU convention of a Linux command"
 
 
-def row(name, args, files, stdout, status=0, expect=None, posix_only=None):
+def row(name, args, files, stdout, status=0, expect=None, posix_only=None, dos_only=None):
     return Scenario(name=name, args=args, files=files, expect_stdout=stdout,
-                    expect_status=status, expect_files=expect or {}, posix_only=posix_only)
+                    expect_status=status, expect_files=expect or {}, posix_only=posix_only,
+                    dos_only=dos_only)
 
 
 SCENARIOS = [
@@ -39,6 +42,18 @@ SCENARIOS = [
     row("-?", ["-?"], SETUP, HELP),
     row("/H with a path", ["/H", "COLOR"], NO_DATA, E1, 1),
     row("/? with a path", ["/?", "COLOR"], NO_DATA, E1, 1),
+
+    # The POSIX command also takes the two words every Linux command takes,
+    # exactly as spelled and alone; DOS, and every other spelling, stay error 1.
+    row("--help on POSIX", ["--help"], SETUP, HELP, posix_only=GNU_WORDS),
+    row("--version on POSIX", ["--version"], SETUP, VERSION, posix_only=GNU_WORDS),
+    row("--help on DOS", ["--help"], SETUP, E1, 1, dos_only=GNU_WORDS),
+    row("--version on DOS", ["--version"], SETUP, E1, 1, dos_only=GNU_WORDS),
+    row("--HELP", ["--HELP"], SETUP, E1, 1),
+    row("--Version", ["--Version"], SETUP, E1, 1),
+    row("-help", ["-help"], SETUP, E1, 1),
+    row("--help with a path", ["--help", "COLOR"], NO_DATA, E1, 1),
+    row("--version with a path", ["--version", "COLOR"], NO_DATA, E1, 1),
 
     # Two characters that are not help, and words of the wrong length.
     row("/A", ["/A"], SETUP, E1, 1),

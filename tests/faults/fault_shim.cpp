@@ -383,6 +383,23 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   return open_common(dirfd, true, path, flags, mode, __builtin_return_address(0));
 }
 
+// What a build with _FORTIFY_SOURCE calls where a program passes no mode.
+int __open_2(const char* path, int flags) {
+  return open_common(AT_FDCWD, false, path, flags, 0, __builtin_return_address(0));
+}
+
+int __open64_2(const char* path, int flags) {
+  return open_common(AT_FDCWD, false, path, flags, 0, __builtin_return_address(0));
+}
+
+int __openat_2(int dirfd, const char* path, int flags) {
+  return open_common(dirfd, true, path, flags, 0, __builtin_return_address(0));
+}
+
+int __openat64_2(int dirfd, const char* path, int flags) {
+  return open_common(dirfd, true, path, flags, 0, __builtin_return_address(0));
+}
+
 int rename(const char* from, const char* to) {
   using Fn = int (*)(const char*, const char*);
   const Fault* fault = count_call(kRename, from);

@@ -41,9 +41,11 @@ behind, for the next filing to take over.
 kr_col's runs meet the same faults. While it finds FILE (entering its
 directory, the directory search), a failure is a PATH that cannot be read:
 exit status 2 and kr_col's message on standard error. After that, apply
-ends as random-select mode does, with kr_tints' error for the call; mend
-reports that FILE cannot be read (up to its read) or could not be replaced
-(after it), with exit status 1. Either way the files stay as they were.
+ends as random-select mode does, with kr_tints' error for the call (the
+directory, opened afresh, is opened first for the collection file); mend
+reports that FILE cannot be read (up to its last reading) or could not be
+replaced (after it), with exit status 1. Either way the files stay as they
+were.
 
 Usage: run_faults.py --exe build/kr_tints --kr-col build/kr_col
                      --shim build/tests/faults/libkr_fault_shim.so --work DIR
@@ -341,9 +343,16 @@ def kr_col_steps(symbols: Symbols, scenario: Scenario, calls: List[Call]) -> Lis
         return [""] * len(calls)
     searched = max((i for i, call in enumerate(calls) if code_kind(symbols, call) == "search"),
                    default=-1)
-    read = next((i for i, call in enumerate(calls) if i > searched and
-                 call.name in ("open", "openat") and
-                 os.path.basename(call.path) == scenario.writes), len(calls))
+    # mend reads FILE a few times before it writes the temporary file; the
+    # check that FILE may be replaced (which pins it) is not a reading.
+    temporary = next((i for i, call in enumerate(calls) if i > searched and
+                      call.name in ("open", "openat") and
+                      os.path.basename(call.path).startswith("~~~~~~") and
+                      os.path.basename(call.path) != HOLD_FILE), len(calls))
+    read = max((i for i, call in enumerate(calls) if searched < i < temporary and
+                call.name in ("open", "openat") and
+                os.path.basename(call.path) == scenario.writes and
+                "pin" not in symbols.function(call.caller)), default=len(calls))
     steps = []
     for i in range(len(calls)):
         if i <= searched:
@@ -370,6 +379,10 @@ def kr_col_failure(symbols: Symbols, scenario: Scenario, reference: Run, call: C
     if step == "selecting":
         if kind == "enter":
             return 2, b"", f"kr_col: {shown}: cannot be read\n".encode()
+        if kind == "folder":
+            # The directory is opened afresh once entered: first for the
+            # collection file, which random-select mode opens first.
+            return 1, message(5, os.path.basename(shown)), b""
         return None
     if step == "reading":
         return 1, b"", f"kr_col: {shown}: cannot be read\n".encode()

@@ -50,6 +50,13 @@ TEST(MendPlan, KeepsTextAndValuesWhereItCan) {
       {"trailing blanks past the width go without --cut-names",
        file_of(std::vector<std::string>(12, name23 + std::string(30, ' '))), false,
        file_of(std::vector<std::string>(12, name23))},
+      {"blanks far past what a line keeps of its text go too",
+       file_of(std::vector<std::string>(2, name23 + std::string(1000, ' '))), false,
+       file_of(std::vector<std::string>(2, name23))},
+      {"a name far past what a line keeps is cut", file_of({name23 + std::string(1000, 'x')}),
+       true, file_of({name23})},
+      {"a name far past what a line keeps is no line read's whole",
+       file_of({name23 + std::string(1000, 'x')}), false, ""},
       {"a short palette line put in form", file_of({"A", name23}, "1,12,3"), false,
        file_of({"A" + std::string(22, ' '), name23})},
       {"a line that is no palette line and too short stays", file_of({"A", name23}, "x"), false,
@@ -57,9 +64,11 @@ TEST(MendPlan, KeepsTextAndValuesWhereItCan) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const hosted::Structure before = hosted::examine_collection(row.before);
-    ASSERT_FALSE(before.clean());
-    const kr_col::MendPlan plan = kr_col::plan_mend(before, row.cut_names, same);
+    ASSERT_FALSE(hosted::examine_collection(row.before).clean());
+    kr_col::MendOptions options;
+    options.cut_names = row.cut_names;
+    options.shown_name = same;
+    const kr_col::MendPlan plan = kr_col::plan_mend(row.before, options);
     if (row.after.empty()) {
       EXPECT_FALSE(plan.refusals.empty());
     } else {

@@ -12,6 +12,7 @@ import argparse
 import dataclasses
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -56,6 +57,11 @@ def bare(data: bytes) -> bytes:
 
 
 NEVER_8 = (8, "never drawn", "never drawn: the file counts 7 records by its size (bare line feeds)")
+
+
+def not_filed(record: int, size: int) -> Tuple[int, str, str]:
+    return (record, "cannot be filed", "cannot be filed: filing appends only to a pending file "
+            f"of 28 + 227 * n bytes, and this one has {size}")
 
 
 def shifted(numbers: Sequence[int], cause: str) -> List[Tuple[int, str, str]]:
@@ -158,10 +164,31 @@ CASES = [
     Case("a pending file with bare line feeds", "GD0101_0.DAT", bare(collection(PENDING)),
          "current", "current", 3, 2,
          [(3, "never drawn",
-           "never drawn: the file counts 2 records by its size (bare line feeds)")],
+           "never drawn: the file counts 2 records by its size (bare line feeds)"),
+          not_filed(4, len(bare(collection(PENDING))))],
          collection(PENDING),
          ["56 bare line feeds made CR LF", "mended: random-select mode now draws all 3 records"],
          PENDING, pending=True),
+    # Filing appends only at the header and whole records: what it refuses
+    # is reported, and put right where mending can.
+    Case("a pending file with a Ctrl-Z after its records", "GD0102_0.DAT",
+         collection(PENDING) + b"\x1a", "current", "current", 3, 3,
+         [not_filed(4, len(collection(PENDING)) + 1)], collection(PENDING),
+         ["the Ctrl-Z at the end dropped", "mended: random-select mode now draws all 3 records"],
+         PENDING, pending=True),
+    Case("a pending file with a blank line after its records", "GD0103_0.DAT",
+         collection(PENDING) + b"\r\n", "current", "current", 3, 3,
+         [not_filed(4, len(collection(PENDING)) + 2)], collection(PENDING),
+         ["1 blank line after the last record dropped",
+          "mended: random-select mode now draws all 3 records"], PENDING, pending=True),
+    Case("a pending file with a broken tail", "GD0104_0.DAT",
+         collection(PENDING) + b"x" * 98 + b"\r\n", "current", "current", 4, 3,
+         [(4, "incomplete", "incomplete: the file ends after line 57"),
+          (4, "never drawn", "never drawn: the file counts 3 records by its size (missing lines)"),
+          not_filed(5, len(collection(PENDING)) + 100)], None,
+         ["cannot mend: record 4: the data name is longer than 23 characters (--cut-names cuts "
+          "it)", "cannot mend: record 4: incomplete: lines 58 to 74 are missing", "left as it is"],
+         pending=True),
 ]
 
 
@@ -334,9 +361,204 @@ def test_apply_errors(col: str, temp: str, out: Checker) -> None:
     os.chmod(color, 0o644)
     with open(color, "rb") as f:
         out.expect("the read-only color file is as it was", old, f.read())
-    # Past the records the file holds: error 10, as /RS on such a record.
-    stdout, status, _ = run([col, "apply", "COLOR/SUMMER.COL", "9"], work)
-    out.expect("apply past the last record", (error(10, "SUMMER.COL"), 1), (stdout, status))
+    # Past the records the file holds: said so, and nothing changes.
+    stdout, status, stderr = run([col, "apply", "COLOR/SUMMER.COL", "9"], work)
+    out.expect("apply past the last record",
+               (b"", 1, b"kr_col: COLOR/SUMMER.COL: no record 9: the file holds 8 records\n"),
+               (stdout, status, stderr))
+    with open(color, "rb") as f:
+        out.expect("the color file after apply past the last record", old, f.read())
+
+
+def option_tree(temp: str) -> str:
+    """A copy of the examples with a collection file whose name begins
+    with '-' (COLOR/-X.COL, SUMMER.COL's records)."""
+    work = tempfile.mkdtemp(dir=temp)
+    shutil.copytree(EXAMPLES, os.path.join(work, "COLOR"))
+    shutil.copyfile(os.path.join(EXAMPLES, "SUMMER.COL"), os.path.join(work, "COLOR", "-X.COL"))
+    return work
+
+
+def color_files(work: str) -> dict:
+    found = {}
+    for name in sorted(os.listdir(os.path.join(work, "COLOR"))):
+        with open(os.path.join(work, "COLOR", name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+def test_option_words(col: str, temp: str, out: Checker) -> None:
+    """Options as getopt_long reads them: a value after '=', a beginning
+    that names one option, options after the other words, and '--' before
+    a word that begins with '-'. Each row's way of writing a command line
+    does what the spelled-out one does (output, status, files), and that
+    one is no usage error."""
+    same = [
+        # (words, the same command spelled out, the directory they run in)
+        (["check", "--contrast=21:1", "COLOR/SUMMER.COL"],
+         ["check", "--contrast", "21:1", "COLOR/SUMMER.COL"], "."),
+        (["check", "--js", "COLOR"], ["check", "--json", "COLOR"], "."),
+        (["check", "COLOR", "--con", "21"], ["check", "--contrast", "21", "COLOR"], "."),
+        (["mend", "--dry", "--cut", "COLOR/SUMMER.COL"],
+         ["mend", "--dry-run", "--cut-names", "COLOR/SUMMER.COL"], "."),
+        (["apply", "COLOR", "--name=G_Color 06/01 20:30:10"],
+         ["apply", "--name", "G_Color 06/01 20:30:10", "COLOR"], "."),
+        (["apply", "--", "-X.COL", "2"], ["apply", "./-X.COL", "2"], "COLOR"),
+        (["prune", "COLOR", "--dry", "--contrast=3"], ["prune", "--contrast", "3", "--dry-run", "COLOR"],
+         "."),
+        (["grow", "--count=2", "--from=2027-01-01 00:00:00", "--con", "2", "COLOR/NEW.COL"],
+         ["grow", "COLOR/NEW.COL", "--count", "2", "--contrast", "2", "--from", "2027-01-01 00:00:00"],
+         "."),
+        (["--vers"], ["--version"], "."),
+    ]
+    for words, spelled, cwd in same:
+        results = []
+        for command in (words, spelled):
+            work = option_tree(temp)
+            stdout, status, stderr = run([col, *command], os.path.join(work, cwd))
+            results.append((stdout, status, stderr, color_files(work)))
+        out.expect(f"kr_col {' '.join(spelled)}: no usage error", True, results[1][1] != 2)
+        out.expect(f"kr_col {' '.join(words)}", results[1], results[0])
+    rows = [
+        # (words, directory, standard output, status, start of standard error)
+        (["park", "--", "-X.COL", "1"], "COLOR", b"-X.COL: parked record 1 in PARKED.KRP; 7 left\n", 0,
+         b""),
+        (["grow", "--count", "1", "--from", "2027-01-01 00:00:00", "--", "-G.COL"], "COLOR",
+         b"-G.COL: 1 sets at 1.5:8, drawn as divine-will mode draws them from 2027-01-01 00:00:00 "
+         b"to 2027-01-01 00:00:16: 17 seconds tried\n", 0, b""),
+        # A beginning of two options names neither; a short option is none.
+        (["grow", "COLOR/NEW.COL", "--co", "3"], ".", b"", 2,
+         b"kr_col: grow: --co: ambiguous (--count, --contrast)\nusage: kr_col "),
+        (["check", "--json=yes", "COLOR"], ".", b"", 2,
+         b"kr_col: --json=yes: not an option of check\nusage: kr_col "),
+        (["mend", "-n", "COLOR/SUMMER.COL"], ".", b"", 2,
+         b"kr_col: -n: not an option of mend\nusage: kr_col "),
+    ]
+    for words, cwd, stdout_wanted, status_wanted, stderr_start in rows:
+        work = option_tree(temp)
+        before = color_files(work)
+        stdout, status, stderr = run([col, *words], os.path.join(work, cwd))
+        out.expect(f"kr_col {' '.join(words)}", (stdout_wanted, status_wanted, stderr_start),
+                   (stdout, status, stderr[:len(stderr_start)]))
+        if status_wanted == 2:
+            out.expect(f"kr_col {' '.join(words)}: the files as they were", before, color_files(work))
+
+
+def test_directories(col: str, temp: str, out: Checker) -> None:
+    """Each argument is judged in its own directory, whichever came first."""
+    damaged, mended = bare(collection(EIGHT)), collection(EIGHT)
+    rows = [
+        # (files to make, kr_col words, (stdout lines, status), files after)
+        ({"A/X.COL": damaged, "B/X.COL": damaged}, ["mend", "A/X.COL", "B/X.COL"],
+         (["A/X.COL: 146 bare line feeds made CR LF",
+           "A/X.COL: mended: random-select mode now draws all 8 records",
+           "B/X.COL: 146 bare line feeds made CR LF",
+           "B/X.COL: mended: random-select mode now draws all 8 records"], 0),
+         {"A/X.COL": mended, "B/X.COL": mended}),
+        ({"A/X.COL": damaged, "B/Y.COL": damaged}, ["mend", "A/X.COL", "B/Y.COL"],
+         (["A/X.COL: 146 bare line feeds made CR LF",
+           "A/X.COL: mended: random-select mode now draws all 8 records",
+           "B/Y.COL: 146 bare line feeds made CR LF",
+           "B/Y.COL: mended: random-select mode now draws all 8 records"], 0),
+         {"A/X.COL": mended, "B/Y.COL": mended}),
+        ({"A/X.COL": damaged, "B/Y.COL": damaged}, ["check", "A", "B"],
+         ([f"A/X.COL: record 8: {NEVER_8[2]}", f"B/Y.COL: record 8: {NEVER_8[2]}"], 1),
+         {"A/X.COL": damaged, "B/Y.COL": damaged}),
+        ({"A/X.COL": mended, "B/Y.COL": damaged}, ["check", "A/X.COL", "B"],
+         ([f"B/Y.COL: record 8: {NEVER_8[2]}"], 1), {"A/X.COL": mended, "B/Y.COL": damaged}),
+    ]
+    for files, words, wanted, after in rows:
+        work = tempfile.mkdtemp(dir=temp)
+        for name, data in files.items():
+            os.makedirs(os.path.join(work, os.path.dirname(name)), exist_ok=True)
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(data)
+        stdout, status, stderr = run([col, *words], work)
+        what = f"kr_col {' '.join(words)}"
+        out.expect(what, (wanted, b""), ((stdout.decode().splitlines(), status), stderr))
+        for name, data in after.items():
+            with open(os.path.join(work, name), "rb") as f:
+                out.expect(f"{what}: {name} after it", data, f.read())
+        # Each directory was held and let go: no hold or temporary is left.
+        for directory in sorted({os.path.dirname(name) for name in files}):
+            out.expect(f"{what}: what {directory} holds after it",
+                       sorted(os.path.basename(n) for n in files if n.startswith(directory + "/")),
+                       sorted(os.listdir(os.path.join(work, directory))))
+
+
+def test_too_large(col: str, temp: str, out: Checker) -> None:
+    """A file of 2 GiB or more is refused from its size (sparse here: its
+    bytes are never read)."""
+    work = tempfile.mkdtemp(dir=temp)
+    os.mkdir(os.path.join(work, "COLOR"))
+    with open(os.path.join(work, "COLOR", "HUGE.COL"), "wb") as f:
+        f.truncate((2 << 30) + 1)
+    message = b"kr_col: COLOR/HUGE.COL: 2 GiB or more, larger than a collection file can be; not read\n"
+    for words in (["check", "COLOR/HUGE.COL"], ["mend", "COLOR/HUGE.COL"],
+                  ["apply", "COLOR/HUGE.COL", "1"]):
+        stdout, status, stderr = run([col, *words], work)
+        out.expect(f"kr_col {' '.join(words)}", (b"", 2, message), (stdout, status, stderr))
+    out.expect("the too large file is left alone", ["HUGE.COL"],
+               sorted(os.listdir(os.path.join(work, "COLOR"))))
+
+
+def limited(limit: int):
+    def set_limit() -> None:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return set_limit
+
+
+def test_out_of_memory(col: str, temp: str, out: Checker) -> None:
+    """Under an address-space limit each kr_col command either does its work
+    or ends with a message and status 2, leaving the directory as it was:
+    no hold, no temporary file. The limits run up from the least one at
+    which the program starts at all, so that allocations fail at every
+    step of the work."""
+    def starts(limit: int) -> bool:
+        done = subprocess.run([col, "--version"], preexec_fn=limited(limit), capture_output=True)
+        return done.returncode == 0
+    low, high = 1 << 20, 256 << 20  # does not start; starts
+    if not starts(high):
+        # A sanitizer's shadow memory alone takes more address space.
+        print("out of memory: skipped, kr_col does not start under 256 MiB of address space")
+        return
+    while high - low > 16 << 10:
+        middle = (low + high) // 2
+        low, high = (low, middle) if starts(middle) else (middle, high)
+    # 4,000 records: a file that a reading of it whole would need megabytes for.
+    damaged = bare(collection(EIGHT * 500))
+    commands = [(["mend", "COLOR/X.COL"], 0, collection(EIGHT * 500)),
+                (["check", "COLOR/X.COL"], 1, damaged),
+                # Past what the size counts: the file is read to count them.
+                (["apply", "COLOR/X.COL", "4000"], 0, damaged)]
+    for words, status_done, file_done in commands:
+        what = f"kr_col {' '.join(words)}"
+        ran_out, done = 0, 0
+        limit = high
+        while done < 4 and limit < high + (64 << 20):
+            work = tempfile.mkdtemp(dir=temp)
+            os.mkdir(os.path.join(work, "COLOR"))
+            with open(os.path.join(work, "COLOR", "X.COL"), "wb") as f:
+                f.write(damaged)
+            result = subprocess.run([col, *words], cwd=work, preexec_fn=limited(limit),
+                                    capture_output=True, env=posix_target.environment())
+            with open(os.path.join(work, "COLOR", "X.COL"), "rb") as f:
+                data = f.read()
+            names = sorted(os.listdir(os.path.join(work, "COLOR")))
+            if result.returncode == status_done:
+                done += 1
+                made = ["KR_COLOR.DAT", "X.COL"] if words[0] == "apply" else ["X.COL"]
+                out.expect(f"{what} under {limit} bytes: done", (True, made),
+                           (data == file_done, names))
+            else:
+                ran_out += 1
+                out.expect(f"{what} under {limit} bytes",
+                           (2, b"kr_col: out of memory\n", True, ["X.COL"]),
+                           (result.returncode, result.stderr[:200], data == damaged, names))
+            # Fine steps first, where this program's own allocations are.
+            limit += 16 << 10 if limit < high + (1 << 20) else 256 << 10
+        out.expect(f"{what}: some limits ran out of memory and some did the work",
+                   (True, 4), (ran_out > 0, done))
 
 
 def main() -> int:
@@ -352,6 +574,10 @@ def main() -> int:
         test_clean_examples(col, temp, out)
         test_apply(col, tints, temp, out)
         test_apply_errors(col, temp, out)
+        test_option_words(col, temp, out)
+        test_directories(col, temp, out)
+        test_too_large(col, temp, out)
+        test_out_of_memory(col, temp, out)
     for failure in out.failures:
         print(failure)
     print(f"{len(CASES)} fixtures, {len(out.failures)} failures")

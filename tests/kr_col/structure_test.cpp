@@ -131,6 +131,13 @@ TEST(CollectionStructure, NamesTheLongLineAndTheHeaderFault) {
       current({record(name23("One"), 15, std::string(63, '-')), record(name23("Two"))}));
   ASSERT_EQ(shifted.problems.size(), 1u);
   EXPECT_EQ(shifted.problems[0].text, "read shifted: line 20 is longer than 62 characters");
+  // Far longer than what the reading keeps of a line's text.
+  const hosted::Structure far = hosted::examine_collection(
+      current({record(name23("One"), 15, std::string(5000, '-')), record(name23("Two"))}));
+  EXPECT_EQ(far.records_drawn, 24);  // (28 + 2 * 227 + 5000 - 26) / 227
+  ASSERT_EQ(far.problems.size(), 23u);
+  EXPECT_EQ(far.problems[0].text, "read shifted: line 20 is longer than 62 characters");
+  EXPECT_EQ(far.problems[1].kind, ProblemKind::kNotInFile);
 
   const hosted::Structure spaced =
       hosted::examine_collection(current({record(name23("One"))}, std::string(kHeader) + "  "));

@@ -39,6 +39,8 @@ class Scenario:
     expect_only_listed: afterwards the tree holds exactly the input files and
         the expected ones (no stray temporary file, no extra directory).
     posix_only: None, or a short reason why DOS cannot run this row.
+    dos_only: None, or a short reason why the POSIX command answers this row
+        otherwise (a convention of Linux commands that DOS does not have).
     modes: optional path -> permission bits, set after the files are written
         (0o444 for a read-only file, 0o555 for a directory nobody may add to).
     unprivileged: run without the superuser's right to read and write files
@@ -67,6 +69,7 @@ class Scenario:
     expect_files: Dict[str, Optional[bytes]] = dataclasses.field(default_factory=dict)
     expect_only_listed: bool = True
     posix_only: Optional[str] = None
+    dos_only: Optional[str] = None
     modes: Dict[str, int] = dataclasses.field(default_factory=dict)
     unprivileged: bool = False
     links: Dict[str, str] = dataclasses.field(default_factory=dict)
@@ -214,7 +217,8 @@ def run_scenarios(target, rows: Sequence[Scenario], target_name: str,
     """Runs the rows on `target`; prints one line per failing case with its
     diff, then the totals.  Returns the number of failures."""
     check_rows(rows)
-    runnable = [r for r in rows if target_name == "posix" or r.posix_only is None]
+    runnable = [r for r in rows if (r.posix_only is None or target_name == "posix") and
+                (r.dos_only is None or target_name != "posix")]
     skipped = len(rows) - len(runnable)
     root_only = [r for r in runnable if r.needs_root is not None and os.geteuid() != 0]
     runnable = [r for r in runnable if r not in root_only]

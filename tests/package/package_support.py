@@ -85,16 +85,20 @@ def example_files(manifest: dict) -> Dict[str, str]:
     return files
 
 
-def installed_files(manifest: dict) -> Dict[str, int]:
-    """Every file `cmake --install` puts under the prefix -> its mode."""
+def installed_files(manifest: dict, package: bool = False) -> Dict[str, int]:
+    """Every file `cmake --install` puts under the prefix -> its mode; with
+    `package`, every file of the Debian package below its /usr."""
     files = {f"{manifest['bindir']}/{program}": 0o755 for program in manifest["programs"]}
+    for program in manifest["programs"]:
+        files[f"{manifest['completiondir']}/{program}"] = 0o644
     for _, page in man_page_paths(manifest):
         files[page] = 0o644
     for name in ("copyright", "changelog.gz"):
         files[f"{manifest['docdir']}/{name}"] = 0o644
     for path in example_files(manifest):
         files[path] = 0o644
-    files[f"share/lintian/overrides/{manifest['package']}"] = 0o644
+    if package:
+        files[f"share/lintian/overrides/{manifest['package']}"] = 0o644
     return files
 
 

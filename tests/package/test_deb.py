@@ -66,7 +66,8 @@ def check_gzip_9n(path: str) -> None:
 
 def expected_entries(manifest: dict) -> dict:
     """Path -> mode text of every file and directory the package holds."""
-    files = {f"{PREFIX}/{path}": mode for path, mode in installed_files(manifest).items()}
+    files = {f"{PREFIX}/{path}": mode
+             for path, mode in installed_files(manifest, package=True).items()}
     entries = {}
     for path, mode in files.items():
         entries[path] = "-rwxr-xr-x" if mode == 0o755 else "-rw-r--r--"
@@ -113,6 +114,9 @@ def test(argv):
                 raise Failed(f"{field}: {fields.get(field)!r}, not {value!r}")
         if not re.fullmatch(r".+ <[^@ ]+@[^> ]+>", fields.get("Maintainer", "")):
             raise Failed(f"Maintainer: {fields.get('Maintainer')!r}")
+        for program in manifest["programs"]:
+            if program not in fields.get("Description", ""):
+                raise Failed(f"the Description does not name {program}")
 
         found = contents(deb)
         wanted = expected_entries(manifest)

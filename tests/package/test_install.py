@@ -169,6 +169,19 @@ def test(argv):
             if not re.match(rf"\s+{program}\b", synopsis):
                 raise Failed(f"{page} does not render its synopsis")
 
+        # The Japanese pages as a user asks for them: no space after 、 or 。
+        # where the source went on in the next line.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+               "MANWIDTH": "80", "MANPAGER": "cat", "MANROFFSEQ": "",
+               "MANPATH": os.path.join(prefix, manifest["mandir"])}
+        for program in manifest["programs"]:
+            shown = check_run(["man", "-L", "ja", program], env=env).stdout.decode("utf-8")
+            if "使" not in shown and "ファイル" not in shown:
+                raise Failed(f"man -L ja {program} shows no Japanese page")
+            spaced = [line.strip() for line in shown.splitlines() if re.search("[、。] ", line)]
+            if spaced:
+                raise Failed(f"man -L ja {program} shows a space after 、 or 。: {spaced[:3]}")
+
 
 if __name__ == "__main__":
     main_of(test)

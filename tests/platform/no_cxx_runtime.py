@@ -10,7 +10,7 @@ constructor (_GLOBAL__sub_I_*); every symbol it takes from a shared library
 is the C library's (versioned GLIBC_*), and it needs no other library than
 the C library and the loader. The only __cxa_ names allowed are the C
 library's own atexit and finalize, which every C program on this host takes.
-A template of namespace std that the program instantiates from a header
+A template of namespace std (or of __gnu_cxx) that the program instantiates from a header
 (std::sort over an array) is its own code, not the runtime's, and passes.
 
 --check start: a run that opens no file (a wrong parameter, the help text)
@@ -38,12 +38,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from missing_tools import missing_tool_status  # noqa: E402
 
 
-# Mangled prefixes of namespace std: the runtime's where its libraries
-# define the symbol, the program's own template instances elsewhere.
-STD_PREFIXES = ("_ZSt", "_ZNSt", "_ZNKSt", "_ZNVSt")
+# Mangled prefixes of namespace std and of the library's own namespace
+# __gnu_cxx: the runtime's where its libraries define the symbol, the
+# program's own template instances elsewhere (an unoptimised build keeps
+# std::sort's comparison helpers __gnu_cxx::__ops out of line).
+STD_PREFIXES = ("_ZSt", "_ZNSt", "_ZNKSt", "_ZNVSt", "_ZN9__gnu_cxx", "_ZNK9__gnu_cxx")
 # Mangled prefixes (and plain names) of the C++ runtime's symbols.
 RUNTIME_PREFIXES = (
-    "_ZN9__gnu_cxx", "_ZNK9__gnu_cxx",  # the library's own namespace
     "_ZN10__cxxabiv1",  # the ABI's
     "_Znw", "_Zna", "_Zdl", "_Zda",  # operator new, new[], delete, delete[]
     "_ZTI", "_ZTS",  # typeinfo and its names

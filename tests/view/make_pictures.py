@@ -23,7 +23,7 @@ import terminal
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 GALLERY_SIZE = (1440, 1200)
-TERMINAL_COLUMNS = 172
+TERMINAL_COLUMNS = 204
 
 
 def screen_as_html(screen: str) -> str:
@@ -97,7 +97,7 @@ def main() -> int:
         with open(screen_page, "w", encoding="utf-8") as f:
             f.write(screen_as_html("\n".join(colored.splitlines()[:len(lines)])))
         screen = os.path.join(args.out, "kr_view_terminal.png")
-        browser.screenshot(screen_page, screen, 1300, 18 * len(lines) + 20)
+        browser.screenshot(screen_page, screen, 1540, 18 * len(lines) + 20)
     failures = []
     palette, backgrounds = shown_colors(os.path.join(EXAMPLES, "COLOR", "KR_COLOR.DAT"))
     # The gallery's first card shows the color file's palette; the terminal's

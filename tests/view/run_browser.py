@@ -176,7 +176,10 @@ def main() -> int:
         done = subprocess.run([os.path.abspath(args.exe), "--html", page] +
                               [tree for tree, _ in SOURCES], cwd=work, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=120)
-        if done.returncode != 0 or done.stdout or done.stderr:
+        # It says where the page went and how many sets it holds, one a card.
+        said = (f"kr_view: {page}: the page is written, with {len(expected_cards())} "
+                "color sets\n").encode()
+        if done.returncode != 0 or done.stdout or done.stderr != said:
             failures.append(f"kr_view --html: status {done.returncode}, "
                             f"output {done.stdout[:200]!r} {done.stderr[:200]!r}")
         with open(page, encoding="utf-8") as f:

@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import unicodedata
 from typing import Dict, List, Optional, Tuple
 
 import view_json
@@ -33,17 +34,19 @@ EXPECTED = os.path.join(HERE, "expected")
 NO_SETPRIV = "setpriv is needed to run without the superuser's file rights"
 DROP_OVERRIDE = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
 NOBODY = 65534
+SANITIZED = False  # the program is built with AddressSanitizer
 
 
-def message(code: int) -> bytes:
-    """kr_tints' message for an error code, as its console texts hold it
-    (Shift-JIS: standard error here is no terminal)."""
+def message(code: int, encoding: str = "utf-8") -> bytes:
+    """kr_tints' message for an error code in the text's encoding (the
+    locale's, UTF-8 here, whether standard error is a terminal or not)."""
     texts = {2: "KR_DATA.DAT が見つかりません。\n",
              9: "KR_DATA.DAT に正しい KR_HUE の行がありません。\n"}
-    return texts[code].encode("cp932")
+    return texts[code].encode(encoding)
 
 
-USAGE = b"usage: kr_view [--html FILE] [--json] [PATH ...]\n"
+USAGE = (b"usage: kr_view [--html FILE] [--json] [--readable R[:K]] [--encoding ENCODING]\n"
+         b"               [--] [PATH ...]\n")
 
 
 def only_col(data_name: bytes) -> bytes:
@@ -62,6 +65,14 @@ def project_version() -> str:
 
 
 NOT_WRITTEN_OVER = b": is one of the files shown; the page is not written\n"
+NO_FILE = b": is not a regular file, nor a link kr_view may follow to one; the page is not written\n"
+KR_TINTS_NAME = b": is named as a file that kr_tints reads or writes; the page is not written\n"
+MiB = 1024 * 1024
+GiB = 1024 * MiB
+
+
+def written(page: str, sets: int) -> bytes:
+    return f"kr_view: {page}: the page is written, with {sets} color sets\n".encode()
 
 
 @dataclasses.dataclass
@@ -86,6 +97,24 @@ class Row:
     unchanged: List[str] = dataclasses.field(default_factory=list)
     page: Optional[str] = None
     file_size_limit: Optional[int] = None
+    # The limit of a file's size is met as a shell's ulimit -f sets it: the
+    # signal SIGXFSZ left to its default, which ends the process.
+    size_signal_default: bool = False
+    # Files the run must remove (debris of runs that died); FIFOs and sparse
+    # files (path -> size) made after the copy.
+    gone: List[str] = dataclasses.field(default_factory=list)
+    fifos: List[str] = dataclasses.field(default_factory=list)
+    sparse: Dict[str, int] = dataclasses.field(default_factory=dict)
+    # More of the environment; what standard output must start with (when
+    # `stdout` is None); the columns every line of it must fit.
+    env: Dict[str, str] = dataclasses.field(default_factory=dict)
+    stdout_starts: Optional[bytes] = None
+    fits: Optional[int] = None
+    # The address space the run may take (not under AddressSanitizer, which
+    # needs far more); whether the row needs that limit to mean anything.
+    memory_limit: Optional[int] = None
+    needs_memory_limit: bool = False
+    timeout: int = 120
 
 
 ROWS = [
@@ -146,6 +175,23 @@ ROWS = [
     Row("--help", ["--help", "layouts"], "help.txt"),
     Row("--help after --", ["--", "--help"], None,
         b"kr_view: --help: No such file or directory\n", 1),
+    # Options as getopt_long reads them: a value after '=', a beginning that
+    # names one option, options after PATHs, '--' before a PATH that begins
+    # with '-'.
+    Row("--html=FILE", ["--html=page.html", "layouts"], None, written("page.html", 9),
+        page="page.html"),
+    Row("--html=-", ["--html=-", "layouts"], None, stdout_starts=b"<!DOCTYPE html>\n"),
+    Row("an option cut short", ["--js", "layouts"], "layouts.json"),
+    Row("options cut short after PATHs", ["layouts", "--rea=1.5:6", "--j"], "layouts_readable.json"),
+    Row("-- before a PATH that begins with '-'", ["--js", "--", "-dir/only.col"], "only_col.json",
+        copies={"-dir": "no_color_file"}),
+    Row("a beginning of two options", ["--h", "layouts"], None,
+        b"kr_view: --h: ambiguous (--html, --help)\n" + USAGE, 1),
+    Row("a value for an option that takes none", ["--json=yes", "layouts"], None,
+        b"kr_view: --json=yes: not an option here\n" + USAGE, 1),
+    Row("a short option", ["-j", "layouts"], None, b"kr_view: -j: not an option here\n" + USAGE, 1),
+    Row("--readable without its value", ["layouts", "--readable"], None,
+        b"kr_view: --readable: R[:K] is missing\n" + USAGE, 1),
     # PATHs are host paths as they are: a backslash is part of a name.
     Row("backslash in a directory name", ["--json", "bs/we\\ird"], "no_color_file.json",
         copies={"bs/we\\ird": "no_color_file"}),
@@ -175,7 +221,90 @@ ROWS = [
         b"kr_view: page.html: the page could not be written: File too large\n", 1,
         files={"page.html": b"the old page\n"}, unchanged=["page.html"], file_size_limit=4096),
     Row("--html replaces the old page", ["--html", "page.html", "layouts"], None,
-        files={"page.html": b"the old page\n"}, page="page.html"),
+        written("page.html", 9), files={"page.html": b"the old page\n"}, page="page.html"),
+    # Only a regular file or nothing may stand at FILE; a link is followed
+    # only when its owner is the runner or owns what it leads to.
+    Row("--html through another user's link", ["--html", "gallery.html", "layouts"], None,
+        b"kr_view: gallery.html" + NO_FILE, 1,
+        files={"secret.txt": b"root's own text\n"}, modes={"secret.txt": 0o600},
+        links={"gallery.html": ("secret.txt", NOBODY)}, unchanged=["secret.txt", "gallery.html"]),
+    Row("--html through a link to a device", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html" + NO_FILE, 1, links={"page.html": ("/dev/null", None)},
+        unchanged=["page.html"]),
+    Row("--html onto a FIFO", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html" + NO_FILE, 1, fifos=["page.html"], timeout=20),
+    Row("--html onto a directory", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html" + NO_FILE, 1, copies={"page.html": "no_color_file"}),
+    Row("--html onto a read-only page", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html: is read-only; the page is not written\n", 1,
+        files={"page.html": b"the old page\n"}, modes={"page.html": 0o444},
+        unchanged=["page.html"]),
+    Row("--html through the runner's own link", ["--html", "page.html", "layouts"], None,
+        written("page.html", 9), files={"old.html": b"the old page\n"},
+        links={"page.html": ("old.html", None)}, unchanged=["page.html"], page="old.html"),
+    # Never a name kr_tints reads or writes, nor a PATH given in another
+    # letter case.
+    Row("--html in another letter case of a file given",
+        ["--html", "layouts/current.col", "layouts/current.col"], None,
+        b"kr_view: layouts/current.col" + NOT_WRITTEN_OVER, 1, unchanged=["layouts/CURRENT.COL"]),
+    Row("--html as a PATH given that is missing", ["--html", "Missing.DAT", "missing.dat"], None,
+        b"kr_view: Missing.DAT: is one of the PATHs given; the page is not written\n"
+        b"kr_view: missing.dat: No such file or directory\n", 1),
+    Row("--html named as a collection file", ["--html", "new.col", "layouts"], None,
+        b"kr_view: new.col" + KR_TINTS_NAME, 1),
+    Row("--html named as the color file", ["--html", "no_color_file/kr_color.dat", "layouts"],
+        None, b"kr_view: no_color_file/kr_color.dat" + KR_TINTS_NAME, 1),
+    Row("--html named as a pending file", ["--html", "gd0101_1.dat", "layouts"], None,
+        b"kr_view: gd0101_1.dat" + KR_TINTS_NAME, 1),
+    Row("--html named as a temporary file", ["--html", "~~~~~~07.$$$", "layouts"], None,
+        b"kr_view: ~~~~~~07.$$$" + KR_TINTS_NAME, 1),
+    Row("--html named as the hold file", ["--html", "~~~~~~~~.$$$", "layouts"], None,
+        b"kr_view: ~~~~~~~~.$$$" + KR_TINTS_NAME, 1),
+    Row("--html through a link to a collection file", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html: leads to ONLY.COL, named as a file that kr_tints reads or writes;"
+        b" the page is not written\n", 1,
+        links={"page.html": ("no_color_file/ONLY.COL", None)}, unchanged=["no_color_file/ONLY.COL"]),
+    # Nothing is left of a page cut short: the next run removes what a run
+    # that died left, and a limit of the file size fails the write.
+    Row("--html removes the debris of a run that died", ["--html", "page.html", "layouts"], None,
+        written("page.html", 9), files={"~~~~~~00.$$$": b"<!DOCTYPE html>\n<html"},
+        gone=["~~~~~~00.$$$"], page="page.html"),
+    Row("--html under ulimit -f", ["--html", "page.html", "layouts"], None,
+        b"kr_view: page.html: the page could not be written: File too large\n", 1,
+        file_size_limit=1024, size_signal_default=True),
+    Row("--html -", ["--html", "-", "layouts"], None, stdout_starts=b"<!DOCTYPE html>\n"),
+    Row("--html - and --json", ["--html", "-", "--json", "layouts"], None,
+        b"kr_view: --html - and --json both write to standard output\n" + USAGE, 1),
+    # The listing's text follows the locale in a pipe too, or --encoding.
+    Row("shift-jis listing as shift-jis", ["--encoding", "shift-jis", "shift_jis"],
+        "shift_jis_as_shift_jis.txt"),
+    Row("no KR_DATA.DAT as shift-jis", ["--encoding", "SHIFT-JIS"], None, message(2, "cp932"), 1,
+        cwd="no_data_file"),
+    Row("unknown encoding", ["--encoding", "latin-1", "layouts"], None,
+        b"kr_view: latin-1: not an encoding kr_view writes\n" + USAGE, 1),
+    Row("--encoding without its name", ["layouts", "--encoding"], None,
+        b"kr_view: --encoding: ENCODING is missing\n" + USAGE, 1),
+    # COLUMNS narrower than the listing's lines: a layout that fits.
+    Row("listing in 80 columns", ["damaged"], "damaged_80.txt", env={"COLUMNS": "80"}, fits=80),
+    Row("shift-jis listing in 80 columns", ["shift_jis"], "shift_jis_80.txt",
+        env={"COLUMNS": "80"}, fits=80),
+    # Memory: a file of 2 GiB or more is refused from its size, unread; out
+    # of memory is a message and exit 2, with no temporary file left.
+    Row("a file of 2 GiB or more", ["--json", "big/HUGE.COL"], "nothing.json",
+        b"kr_view: big/HUGE.COL: cannot be opened: 2 GiB or more, too large for a collection"
+        b" file\n", 1, sparse={"big/HUGE.COL": 2 * GiB + 1}, memory_limit=256 * MiB),
+    Row("out of memory", ["--html", "page.html", "big"], None, b"kr_view: out of memory\n", 2,
+        sparse={"big/BIG.COL": 400 * MiB}, memory_limit=256 * MiB, needs_memory_limit=True),
+    # --readable R[:K]: only the records with K pairs at R, and the pairs
+    # counted at R; the color file is shown as it is.
+    Row("readable records", ["--json", "--readable", "1.5:6", "layouts"], "layouts_readable.json"),
+    Row("readable records listing", ["--readable", "2:5", "layouts"], "layouts_readable.txt"),
+    Row("readable, none at 21:8", ["--json", "--readable", "21", "no_color_file"],
+        "no_color_file_none_readable.json"),
+    Row("--readable without K in range", ["--readable", "3:9", "layouts"], None,
+        b"kr_view: --readable: 3:9: not R or R:K (R 1 to 21, K 1 to 8)\n" + USAGE, 1),
+    Row("--readable below 1", ["--readable", "0.5", "layouts"], None,
+        b"kr_view: --readable: 0.5: not R or R:K (R 1 to 21, K 1 to 8)\n" + USAGE, 1),
     Row("--json twice", ["--json", "--json"], None,
         b"kr_view: --json: not an option here\n" + USAGE, 1),
 ]
@@ -192,6 +321,12 @@ def prepare(row: Row, work: str) -> Optional[str]:
         os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
         with open(os.path.join(tree, path), "wb") as f:
             f.write(data)
+    for path in row.fifos:
+        os.mkfifo(os.path.join(tree, path))
+    for path, size in row.sparse.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+        with open(os.path.join(tree, path), "wb") as f:
+            f.truncate(size)
     for path, (target, owner) in row.links.items():
         link = os.path.join(tree, path)
         os.symlink(target, link)
@@ -204,6 +339,8 @@ def prepare(row: Row, work: str) -> Optional[str]:
         os.chmod(os.path.join(tree, path), mode)
     if row.unprivileged and os.geteuid() == 0 and shutil.which("setpriv") is None:
         return NO_SETPRIV
+    if row.needs_memory_limit and SANITIZED:
+        return "AddressSanitizer ends the run itself where memory runs out"
     return None
 
 
@@ -217,6 +354,10 @@ def tree_files(work: str) -> Dict[str, bytes]:
             key = os.path.relpath(path, tree)
             if os.path.islink(path):
                 found[key] = b"-> " + os.readlink(path).encode()
+            elif not os.path.isfile(path):
+                found[key] = b"(not a file)"
+            elif os.path.getsize(path) > 16 * MiB:
+                found[key] = b"(%d bytes)" % os.path.getsize(path)
             else:
                 try:
                     with open(path, "rb") as f:
@@ -226,27 +367,37 @@ def tree_files(work: str) -> Dict[str, bytes]:
     return found
 
 
-def limit_file_size(limit: Optional[int]):
-    """For the child: files no larger than `limit`, writes past it failing
-    with EFBIG rather than a signal."""
+def limits(row: Row):
+    """For the child: files no larger than row.file_size_limit, writes past
+    it failing with EFBIG (or, with size_signal_default, SIGXFSZ as the
+    program leaves it); the address space of row.memory_limit."""
     def limit_in_child():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return limit_in_child if limit is not None else None
+        if row.file_size_limit is not None:
+            handling = signal.SIG_DFL if row.size_signal_default else signal.SIG_IGN
+            signal.signal(signal.SIGXFSZ, handling)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (row.file_size_limit, row.file_size_limit))
+        if row.memory_limit is not None and not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (row.memory_limit, row.memory_limit))
+    return limit_in_child
 
 
 def run(exe: str, row: Row, work: str) -> subprocess.CompletedProcess:
     env = {"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    env.update(row.env)
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
     command = [exe] + row.args
     if row.unprivileged and os.geteuid() == 0:
         command = DROP_OVERRIDE + command
-    return subprocess.run(command, cwd=os.path.join(work, "tree", row.cwd), env=env,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120,
-                          preexec_fn=limit_file_size(row.file_size_limit))
+    try:
+        return subprocess.run(command, cwd=os.path.join(work, "tree", row.cwd), env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=row.timeout,
+                              preexec_fn=limits(row))
+    except subprocess.TimeoutExpired as expired:
+        return subprocess.CompletedProcess(command, "hung", expired.stdout or b"",
+                                           expired.stderr or b"")
 
 
 def restore_modes(work: str) -> None:
@@ -272,6 +423,9 @@ def check_files(row: Row, before: Dict[str, bytes], after: Dict[str, bytes]) -> 
     new = sorted(set(after) - set(before) - {row.page})
     if new:
         failures.append(f"files left behind: {new}")
+    for path in row.gone:
+        if path in after:
+            failures.append(f"{path} is still there")
     if row.page is not None and not after.get(row.page, b"").startswith(b"<!DOCTYPE html>"):
         failures.append(f"{row.page} is no page: {after.get(row.page, b'(missing)')[:60]!r}")
     return failures
@@ -283,25 +437,80 @@ def check(row: Row, done: subprocess.CompletedProcess) -> List[str]:
     if row.stdout is not None:
         with open(os.path.join(EXPECTED, row.stdout), "rb") as f:
             expected = f.read()
-    if done.stdout != expected:
+    if row.stdout_starts is not None:
+        if not done.stdout.startswith(row.stdout_starts):
+            failures.append(f"standard output starts {done.stdout[:60]!r}")
+    elif done.stdout != expected:
         failures.append("standard output differs:\n" + show_difference(expected, done.stdout))
+    if row.fits is not None:
+        wide = [line for line in done.stdout.decode("utf-8", "replace").splitlines()
+                if columns(line) > row.fits]
+        if wide:
+            failures.append(f"{len(wide)} lines wider than {row.fits} columns: {wide[0]!r}")
     if done.stderr != row.stderr:
         failures.append(f"standard error {done.stderr!r}, expected {row.stderr!r}")
     if done.returncode != row.status:
         failures.append(f"exit status {done.returncode}, expected {row.status}")
-    if "--json" in row.args and done.stdout:
+    # Options as given in full or cut short (--js, --rea=2).
+    given = [arg.split("=")[0] for arg in row.args if arg.startswith("--") and len(arg) > 2]
+    if any("--json".startswith(arg) for arg in given) and done.stdout:
         try:
-            failures += view_json.schema_problems(json.loads(done.stdout.decode("utf-8")))
+            filtered = any("--readable".startswith(arg) for arg in given)
+            failures += view_json.schema_problems(json.loads(done.stdout.decode("utf-8")),
+                                                  filtered=filtered)
         except (UnicodeDecodeError, ValueError) as error:
             failures.append(f"not a JSON document in UTF-8: {error}")
     return failures
 
 
+def killed_run(exe: str) -> List[str]:
+    """kill -9 while the page is being written: the next run leaves nothing
+    behind but its page."""
+    with open(os.path.join(FIXTURES, "no_color_file", "ONLY.COL"), "rb") as f:
+        header, record = f.read().split(b"\r\n\r\n", 1)
+    with tempfile.TemporaryDirectory(prefix="kr_view_kill_") as work:
+        os.makedirs(os.path.join(work, "big"))
+        with open(os.path.join(work, "big", "BIG.COL"), "wb") as f:
+            f.write(header + b"\r\n\r\n" + record * 20000)
+        before = set(os.listdir(work))
+        env = {"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        process = subprocess.Popen([exe, "--html", "page.html", "big"], cwd=work, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seen = set()
+        while process.poll() is None and not seen:
+            seen = set(os.listdir(work)) - before
+        process.kill()
+        process.wait()
+        if not seen:
+            return ["the run ended before it could be killed"]
+        left = sorted(set(os.listdir(work)) - before)
+        done = subprocess.run([exe, "--html", "page.html", "big"], cwd=work, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        after = sorted(set(os.listdir(work)) - before)
+    failures = []
+    if done.returncode != 0:
+        failures.append(f"the run after it: exit status {done.returncode}")
+    if after != ["page.html"]:
+        failures.append(f"killed with {left} in place; after the next run: {after}")
+    return failures
+
+
+def columns(line: str) -> int:
+    """The columns a line takes on a terminal: two for a wide character."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
 def main() -> int:
+    global SANITIZED
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", required=True, help="the kr_view to test")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
+    with open(exe, "rb") as f:
+        SANITIZED = b"__asan_init" in f.read()
     passed = failed = skipped = 0
     for row in ROWS:
         with tempfile.TemporaryDirectory(prefix="kr_view_") as work:
@@ -330,6 +539,15 @@ def main() -> int:
         else:
             passed += 1
             print(f"ok   {row.name}")
+    failures = killed_run(exe)
+    if failures:
+        failed += 1
+        print("FAIL killed while writing the page")
+        for failure in failures:
+            print("  " + failure)
+    else:
+        passed += 1
+        print("ok   killed while writing the page")
     # The version is the project's.
     done = subprocess.run([exe, "--version"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=120)

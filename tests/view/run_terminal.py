@@ -11,6 +11,7 @@ import re
 import shutil
 import sys
 import tempfile
+import unicodedata
 from typing import Dict, List
 
 import terminal
@@ -65,6 +66,8 @@ class Row:
     name: str
     env: Dict[str, str]
     escapes: str  # "rgb", "256" or "none"
+    width: int = 220  # the terminal's columns
+    fits: int = 0  # the columns every line must fit: the terminal's where 0
 
 
 ROWS = [
@@ -73,7 +76,32 @@ ROWS = [
     Row("256 colors", {}, "256"),
     Row("256 colors, another COLORTERM", {"COLORTERM": "yes"}, "256"),
     Row("NO_COLOR", {"COLORTERM": "truecolor", "NO_COLOR": "1"}, "none"),
+    # Narrower than the listing's lines: each set on lines that fit.
+    Row("80 columns", {"COLORTERM": "truecolor"}, "rgb", 80),
+    Row("80 columns, 256 colors", {}, "256", 80),
+    Row("80 columns, NO_COLOR", {"NO_COLOR": "1"}, "none", 80),
+    Row("COLUMNS narrower than the window", {"COLUMNS": "80"}, "256", fits=80),
 ]
+
+
+def columns(line: str) -> int:
+    """The columns a screen line takes: two for a wide character."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
+def set_lines(lines: List[str], first: str) -> str:
+    """The line that starts with `first` and the indented lines that go on
+    with it, as one."""
+    for i, line in enumerate(lines):
+        if line.startswith(first):
+            rest = []
+            for more in lines[i + 1:]:
+                if not more.startswith(" "):
+                    break
+                rest.append(more)
+            return " ".join([line] + rest)
+    return ""
+
 
 
 def check(row: Row, status: int, text: str, colored: str, palette, attributes) -> List[str]:
@@ -81,7 +109,11 @@ def check(row: Row, status: int, text: str, colored: str, palette, attributes) -
     if status != 0:
         failures.append(f"exit status {status}")
     lines = text.splitlines()
-    color_line = next((line for line in lines if line.startswith("KR_COLOR.DAT")), "")
+    color_line = set_lines(lines, "KR_COLOR.DAT")
+    fits = row.fits or row.width
+    wide = [line for line in lines if columns(line) > fits]
+    if wide:
+        failures.append(f"{len(wide)} lines wider than {fits} columns: {wide[0]!r}")
     # Names as UTF-8, with the escape in a data name shown as "?".
     for shown in ("夏の海 ｶﾗｰ", "from 神の思し召し", "表示 ソフト", "esc ?[2J", "<b>&\"'\\ ~"):
         if shown not in text:
@@ -130,7 +162,7 @@ def main() -> int:
                     env[name] = os.environ[name]
             env.update(row.env)
             status, text, colored = terminal.run_in_tmux(
-                [os.path.abspath(args.exe), "shift_jis"], work, env)
+                [os.path.abspath(args.exe), "shift_jis"], work, env, width=row.width)
             failures = check(row, status, text, colored, palette, attributes)
             if failures:
                 failed += 1

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/hosted.h"
 
@@ -80,11 +81,14 @@ TEST(TerminalText, EachCodesetShowsTheTextsOfFilesSafely) {
   // "神 ｶ" with an escape, a DEL, a byte that is no character, a line feed
   // and a lead byte cut off at the end.
   const std::string name = "\x90\x5f \xb6\x1b[2J\x7f\xff\n\x82";
-  const struct {
+  struct Case {
     hosted::Codeset codeset;
     hosted::Origin origin;
     std::string shown;
-  } cases[] = {
+  };
+  // A vector, not an array: gcc 12 at -O3 sees an array of these as
+  // destroyed uninitialized (-Wmaybe-uninitialized).
+  const std::vector<Case> cases = {
       {{hosted::Codeset::kUtf8, "UTF-8"}, hosted::Origin::kFile,
        "神 ｶ?[2J?" + std::string(kReplacement) + "\n" + kReplacement},
       // The program's own text keeps its escapes.
