@@ -1,6 +1,6 @@
 // The file, directory, clock and console services: all the program knows of
 // its host. A directory is opened once from its text (a DOS path ending in a
-// backslash); every later call names a file in it by its bare 8.3 name.
+// backslash); every later call names a file in it by its bare name.
 // Every function here is freestanding-safe to call; backends live in
 // platform/posix and platform/dos, the buffered text layer in
 // platform/files.cpp is shared.
@@ -67,9 +67,9 @@ OpenStatus open_file(const Directory& directory, const char* name, OpenMode mode
 // buffer, when nothing was left (or the read failed), and at every later call.
 bool read_line(int file, char* buffer, int limit);
 
-// Reads and drops `count` lines as `count` calls of read_line(file,
-// nullptr, limit) would (a line longer than limit - 1 bytes counts as
-// several), and leaves the file where those calls would. False when the
+// Reads and drops `count` lines as `count` calls of read_line with `limit`
+// would read them (a line longer than limit - 1 bytes counts as several),
+// and leaves the file where those calls would. False when the
 // file ended (or a read failed) before the last of them.
 bool skip_lines(int file, int32_t count, int limit);
 
