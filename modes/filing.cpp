@@ -38,17 +38,20 @@ constexpr char kCtrlZ = 26;
 // The names of one day's prefix ("GD", month, day, "_") in the color
 // directory: how many files have it and at most one more character (any
 // extension or none), and which numbers 0..9 have their .DAT or .COL name
-// taken, one bit per number.
+// taken, one bit per number. `vacant`: the search left out no entry it
+// matched, so the names of a number with neither bit are free in every
+// letter case.
 struct DayNames {
   int count;
   uint16_t dat_taken;
   uint16_t col_taken;
+  bool vacant;
 };
 
 DayNames xlist_day_names(const char* prefix) {
   char pattern[kSourceNameSize];
   if (!copy_text(pattern, prefix) || !append_text(pattern, "*.*")) fail_no_more_names(prefix);
-  DayNames names = {0, 0, 0};
+  DayNames names = {0, 0, 0, false};
   platform::FindRecord found = {};
   while (xfind_file(&state.color_directory, pattern, &found)) {
     ++names.count;
@@ -62,6 +65,7 @@ DayNames xlist_day_names(const char* prefix) {
     if (equal_ignoring_ascii_case(rest + 2, kPendingExtension)) names.dat_taken |= bit;
     if (equal_ignoring_ascii_case(rest + 2, kCollectionExtension)) names.col_taken |= bit;
   }
+  names.vacant = found.all_listed;
   return names;
 }
 
@@ -69,8 +73,9 @@ DayNames xlist_day_names(const char* prefix) {
 // number is that of the files of the prefix made before, moved up to the
 // first whose .DAT and .COL names are both free, so that the file can
 // become a collection at eight records. Ten such files, or no free number,
-// end the program with error 4.
-void xname_new_pending_file() {
+// end the program with error 4. True when the search showed the name free
+// in every letter case.
+bool xname_new_pending_file() {
   platform::LocalTime now;
   platform::read_clock(&now);
   char prefix[kSourceNameSize];
@@ -88,19 +93,21 @@ void xname_new_pending_file() {
                      kPendingExtension)) {
     fail_no_more_names(prefix);
   }
+  return names.vacant;
 }
 
 // Sets the source name to the pending file: the first one in directory
 // order, or a new name. True when it exists; *size: its size as listed
-// (under the hold no other filing changes it).
-bool xchoose_pending_file(int32_t* size) {
+// (under the hold no other filing changes it); *vacant: a new name that
+// the search showed free in every letter case.
+bool xchoose_pending_file(int32_t* size, bool* vacant) {
   platform::FindRecord found = {};
   const bool existing = xfind_file(&state.color_directory, kPendingPattern, &found);
   *size = found.size;
   if (existing) {
     if (!copy_text(state.source_name, found.name)) fail(kCannotOpenCollection);
   } else {
-    xname_new_pending_file();
+    *vacant = xname_new_pending_file();
   }
   return existing;
 }
@@ -192,19 +199,22 @@ int32_t xappend_to_pending(const char* name, const PendingFile& pending,
 // Writes a new pending file whole under a temporary name, then gives it its
 // name (or, with `replace`, puts it in place of the unstarted file there),
 // so that no half-written pending file is ever seen. Its count is 1. A name
-// taken by anything (a directory, a link) is error 5.
-int32_t xcreate_pending(const char* name, const ColorFileLines& lines, bool replace) {
+// taken by anything (a directory, a link) is error 5. `vacant`: a new name
+// that the search showed free in every letter case.
+int32_t xcreate_pending(const char* name, const ColorFileLines& lines, bool replace,
+                        bool vacant) {
   static platform::Target target;  // kept off the small DOS stack
   if (replace && !platform::can_replace(state.color_directory, name, &target)) {
     fail(kCannotOpenCollection);
   }
   const platform::Target* const replaced = replace ? &target : nullptr;
+  target.vacant = !replace && vacant;
   int file = -1;
   if (platform::create_temp_file(state.color_directory, replaced, &file) != platform::kOpened) {
     fail(kCannotOpenCollection);
   }
   write_record(file, lines, true);
-  const platform::InstallStatus installed = platform::install_file(file, name, replaced);
+  const platform::InstallStatus installed = platform::install_file(file, name, target.vacant ? &target : replaced);
   if (installed != platform::kInstalled) {
     if (installed == platform::kTaken) fail(kCannotOpenCollection);
     fail_to_write_pending();
@@ -257,7 +267,8 @@ void xrun_filing_mode() {
   // Other filings in this directory wait until this run has ended.
   if (!platform::hold_directory(&state.color_directory)) fail(kDirectoryBusy);
   int32_t size = 0;
-  bool existing = xchoose_pending_file(&size);
+  bool vacant = false;
+  bool existing = xchoose_pending_file(&size, &vacant);
   static ColorFileLines lines;  // kept off the small DOS stack
   if (!read_color_file(state.color_directory, kColorFileName, &lines)) fail(kCannotOpenColorFile);
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
@@ -271,12 +282,12 @@ void xrun_filing_mode() {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
     xrename_to_collection();
-    xname_new_pending_file();
+    vacant = xname_new_pending_file();
     if (!copy_text(name, state.source_name)) fail(kCannotOpenCollection);
     existing = false;
   }
   const int32_t count = pending.kind == Pending::kOpen ? xappend_to_pending(name, pending, lines)
-                                                       : xcreate_pending(name, lines, existing);
+                                                       : xcreate_pending(name, lines, existing, vacant);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];

@@ -109,6 +109,10 @@ struct Target {
   uint64_t device;  // POSIX: the file itself
   uint64_t inode;
   char name[kNameSize];  // the name as spelled on disk (any letter case)
+  bool vacant;      // POSIX, set by the caller, not by can_replace: a
+                    // search with all_listed showed no file of this name,
+                    // so it is free in every letter case and install_file
+                    // only puts the file there, never in place of another
 };
 
 // True when a new version of `name` may be put in its place: it is missing,
@@ -133,7 +137,8 @@ enum InstallStatus : uint8_t {
 // closes it; the slot is free afterwards and, unless kInstalled, the
 // temporary file is gone. The file reaches the disk before it is renamed,
 // the directory after. Without a target, a name taken in any letter case is
-// never replaced. With `target` (from can_replace of `to`), the file found
+// never replaced; with a vacant target (see Target) neither, and the name is
+// not looked for again. With `target` (from can_replace of `to`), the file found
 // there is replaced: its permission bits, owner and group carry over (owner
 // and group where the run may set them), and where `to` is a link, the file
 // it leads to is replaced and the link stays.
@@ -168,6 +173,11 @@ struct FindRecord {
   int32_t size;          // bytes on disk
   int32_t matches;       // how many files the search lists in all, where the
                          // host tells it with the first one (POSIX), else -1
+  bool all_listed;       // POSIX: no entry the pattern matches was left out
+                         // (a directory, a device, a file too large), so a
+                         // name it matches that none of the files has is
+                         // free in every letter case; else false. Set by
+                         // every answer, the last kNoMatch included
   uint8_t backend[64];   // the backend's own search state
 };
 

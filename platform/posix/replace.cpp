@@ -139,11 +139,11 @@ platform::InstallStatus install(int handle, const platform::Directory& directory
   char spelling[posix::kNameBytes];
   if (!sync(handle) || directory.handle < 0) {
     // nothing is renamed
-  } else if (target != nullptr) {
+  } else if (target != nullptr && !target->vacant) {
     if (target->replaceable && replace(handle, directory, from, to, *target)) {
       result = platform::kInstalled;
     }
-  } else if (posix::other_spelling(directory, to, spelling)) {
+  } else if (target == nullptr && posix::other_spelling(directory, to, spelling)) {
     result = platform::kTaken;
   } else if (rename_no_replace(directory.handle, from, to) == 0) {
     result = platform::kInstalled;

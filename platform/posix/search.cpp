@@ -28,6 +28,7 @@ struct Match {
 struct Listing {
   size_t bytes;  // of the mapping, this header included
   size_t count;
+  bool all_listed;  // no entry the pattern matches was left out
   Match* matches() { return reinterpret_cast<Match*>(this + 1); }
   size_t room() const { return (bytes - sizeof(Listing)) / sizeof(Match); }
 };
@@ -82,17 +83,19 @@ platform::SearchStatus list_directory(platform::Directory* directory, const char
     return platform::kUnreadable;
   }
   listing->count = 0;
+  listing->all_listed = true;
   bool room = true;
   const bool read = posix::read_entries(directory->handle, [&](const struct dirent64& entry) {
     posix::PaddedName name;
-    const unsigned char type = entry.d_type;
-    if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) ||
-        !posix::padded_name(entry.d_name, &name) || !posix::name_matches(wanted, name)) {
+    if (!posix::padded_name(entry.d_name, &name) || !posix::name_matches(wanted, name)) {
       return true;
     }
+    const unsigned char type = entry.d_type;
     struct stat info;
-    if (fstatat(directory->handle, entry.d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+    if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) ||
+        fstatat(directory->handle, entry.d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size > INT32_MAX) {
+      listing->all_listed = false;
       return true;
     }
     Listing* grown = with_room(listing);
@@ -118,6 +121,7 @@ platform::SearchStatus list_directory(platform::Directory* directory, const char
 platform::SearchStatus report(platform::Directory* directory, platform::FindRecord* record,
                               uint32_t index) {
   Listing* listing = listing_of(directory);
+  record->all_listed = listing != nullptr && listing->all_listed;
   if (listing == nullptr || index >= listing->count) return platform::kNoMatch;
   const Match& match = listing->matches()[index];
   memcpy(record->name, match.name, sizeof record->name);
@@ -150,6 +154,7 @@ SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* re
   }
   if (directory->handle < 0) {
     if (Listing* listing = listing_of(directory)) listing->count = 0;
+    record->all_listed = false;
     const int error = directory->error;
     return (error == ENOENT || error == ENOTDIR) ? kNoMatch : kUnreadable;
   }

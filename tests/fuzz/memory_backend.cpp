@@ -330,7 +330,7 @@ platform::InstallStatus install(int handle, const platform::Directory& directory
   const std::string to_path = memory::path_of(directory, to_name);
   const char* from = from_path.c_str();
   const char* to = to_path.c_str();
-  const bool replace = target != nullptr;
+  const bool replace = target != nullptr && !target->vacant;
   memory::Handle* open = memory::handle_of(handle);
   if (replace && !target->replaceable) open = nullptr;
   std::shared_ptr<memory::File> file = memory::file_at(from);

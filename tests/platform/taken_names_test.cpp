@@ -30,6 +30,43 @@ TEST_F(TakenNames, ANameTakenInAnotherLetterCaseIsTaken) {
   }
 }
 
+// A search tells whether it left out an entry its pattern matches; only
+// when it left out none is a name it shows no file of free in every case,
+// and a vacant target then skips the look-up but never replaces.
+TEST_F(TakenNames, ASearchThatLeftNothingOutShowsANameVacant) {
+  write_file("gd0314_0.dat", "pending");
+  write_file("A.COL", "a");
+  for (const bool with_other : {false, true}) {
+    SCOPED_TRACE(with_other);
+    if (with_other) make_dir("Gd0314_1.Dat");
+    for (const char* pattern : {"GD0314_*.*", "XX*.*"}) {
+      platform::FindRecord record = {};
+      while (platform::find_file(&directory(), pattern, &record) == platform::kFound) {
+      }
+      const bool matches_dir = pattern[0] == 'G' && with_other;
+      EXPECT_EQ(record.all_listed, !matches_dir) << pattern;
+    }
+  }
+  make_fifo("gd0314_2.dat");
+  platform::FindRecord record = {};
+  while (platform::find_file(&directory(), "GD0314_*.*", &record) == platform::kFound) {
+  }
+  EXPECT_FALSE(record.all_listed);
+
+  // A vacant name is put in place; its own spelling taken is still kTaken.
+  platform::Target vacant = {};
+  vacant.vacant = true;
+  for (const auto& row : {std::make_pair("GD0314_3.DAT", platform::kInstalled),
+                          std::make_pair("GD0314_3.DAT", platform::kTaken)}) {
+    int temp = -1;
+    ASSERT_EQ(platform::create_temp_file(directory(), nullptr, &temp), platform::kOpened);
+    platform::write_text(temp, "new\n");
+    EXPECT_EQ(platform::install_file(temp, row.first, &vacant), row.second);
+  }
+  EXPECT_EQ(read_file("GD0314_3.DAT"), "new\r\n");
+  EXPECT_FALSE(exists("~~~~~~00.$$$"));
+}
+
 TEST_F(TakenNames, ANameThisRunMadeIsTaken) {
   write_file("A.COL", "a");
   platform::FindRecord record = {};
