@@ -72,7 +72,11 @@ bool skip_records(RecordReader* reader, int32_t count) {
   const int32_t lines = lines_per_record * count - (reader->first_line_unread ? 1 : 0);
   reader->first_line_unread = false;
   reader->records_read += count;
-  return platform::skip_lines(reader->file, lines, kLineSize);
+  bool read = true;
+  for (int32_t i = 0; read && i < lines; ++i) {
+    read = platform::read_line(reader->file, nullptr, kLineSize);
+  }
+  return read;
 }
 
 bool read_next_record(RecordReader* reader, ColorRecord* record) {

@@ -132,10 +132,11 @@ bool ends_in_ctrl_z(const char* name, int32_t size) {
       platform::kOpened) {
     return false;
   }
-  char last[2];
   // Pieces of one byte: the bytes before the last are read past one by one.
-  const bool found = platform::skip_lines(file, size - 1, 2) &&
-                     platform::read_line(file, last, 2) && last[0] == kCtrlZ;
+  bool read = true;
+  for (int32_t i = 0; read && i < size - 1; ++i) read = platform::read_line(file, nullptr, 2);
+  char last[2];
+  const bool found = read && platform::read_line(file, last, 2) && last[0] == kCtrlZ;
   platform::close_file(file);
   return found;
 }

@@ -118,17 +118,6 @@ bool fill(Slot* slot) {
   return true;
 }
 
-// The line feeds among the kBlock bytes at `block`: a loop the compiler
-// makes one compare of many bytes at once where the processor has such
-// compares (not on DOS, which skips line by line).
-constexpr bool kCountsBlocks = sizeof(void*) > 4;
-constexpr int kBlock = 32;
-int line_feeds(const char* block) {
-  int feeds = 0;
-  for (int i = 0; i < kBlock; ++i) feeds += block[i] == '\n';
-  return feeds;
-}
-
 }  // namespace
 
 OpenStatus open_file(const Directory& directory, const char* name, OpenMode mode, int* file) {
@@ -177,12 +166,23 @@ OpenStatus create_temp_file(const Directory& directory, const Target* model, int
   return kRefused;
 }
 
-// A null `buffer` (from skip_lines) reads the line past without keeping it.
 bool read_line(int file, char* buffer, int limit) {
   if (limit <= 0) return false;
   if (buffer != nullptr) buffer[0] = '\0';
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
+  // A line dropped whose feed is buffered within reach ends there (its CRs
+  // only make it shorter as read); any other is read byte by byte.
+  if (buffer == nullptr) {
+    const char* const at = slot->read_buffer + slot->read_pos;
+    const int32_t left = slot->text_end - slot->read_pos;
+    const int32_t reach = left < limit - 1 ? left : limit - 1;
+    const void* feed = reach > 0 ? __builtin_memchr(at, '\n', reach) : nullptr;
+    if (feed != nullptr) {
+      slot->read_pos += static_cast<int32_t>(static_cast<const char*>(feed) - at) + 1;
+      return true;
+    }
+  }
   // Byte by byte across refills, up to the line feed, the limit or the end.
   const bool text = slot->text;
   int count = 0;
@@ -204,45 +204,6 @@ bool read_line(int file, char* buffer, int limit) {
   }
   if (buffer != nullptr) buffer[count] = '\0';
   return count > 0;
-}
-
-bool skip_lines(int file, int32_t count, int limit) {
-  Slot* slot = slot_of(file);
-  if (slot == nullptr || !is_reading(slot) || slot->at_end || limit <= 1) return count <= 0;
-  const int32_t longest = limit - 1;
-  int32_t done = 0;
-  while (done < count) {
-    if (slot->at_end) return false;  // read_line has met the end of the text
-    const char* const start = slot->read_buffer;
-    const char* const end = start + slot->text_end;
-    const char* at = start + slot->read_pos;  // where a line starts
-    // Blocks that each hold a line feed hold only lines of fewer than
-    // 2 * kBlock bytes, which a read takes whole: their line feeds are
-    // counted a block at a time. Back then to where the last line begins.
-    if (kCountsBlocks && longest >= 2 * kBlock - 1) {
-      const char* block = at;
-      while (end - block >= kBlock) {
-        const int feeds = line_feeds(block);
-        if (feeds == 0 || done + feeds >= count) break;
-        done += feeds;
-        block += kBlock;
-      }
-      if (block != at) {
-        at = block;
-        while (at[-1] != '\n') --at;
-      }
-    }
-    // Then one line, where its feed is buffered within reach; else as
-    // read_line reads it (a long line, or one that the buffer cuts).
-    const int32_t left = static_cast<int32_t>(end - at);
-    const void* feed =
-        left > 0 ? __builtin_memchr(at, '\n', left < longest ? left : longest) : nullptr;
-    if (feed != nullptr) at = static_cast<const char*>(feed) + 1;
-    slot->read_pos = static_cast<int32_t>(at - start);
-    if (feed == nullptr && !read_line(file, nullptr, limit)) return false;
-    ++done;
-  }
-  return true;
 }
 
 bool write_text(int file, const char* text) {

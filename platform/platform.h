@@ -65,13 +65,9 @@ OpenStatus open_file(const Directory& directory, const char* name, OpenMode mode
 // Reads through the next line feed (kept), at most limit - 1 bytes, or to the
 // end of the file; always terminates `buffer`. Returns false, with an empty
 // buffer, when nothing was left (or the read failed), and at every later call.
+// With a null `buffer` the line is read past and dropped (a line longer
+// than limit - 1 bytes counts as several, as it does when kept).
 bool read_line(int file, char* buffer, int limit);
-
-// Reads and drops `count` lines as `count` calls of read_line with `limit`
-// would read them (a line longer than limit - 1 bytes counts as several),
-// and leaves the file where those calls would. False when the
-// file ended (or a read failed) before the last of them.
-bool skip_lines(int file, int32_t count, int limit);
 
 // Writes `text` (text files: each LF goes to disk as CR LF). Output is
 // buffered; returns false once any write of this file has failed.

@@ -1,6 +1,6 @@
-// skip_lines against the line reads it stands for: after skipping n lines a
-// file must report the same success and read on exactly as after n calls of
-// read_line, for text and binary reads, lines of every length around the
+// Lines dropped (read_line with no buffer) against the line reads they
+// stand for: after dropping n lines a file must report the same success and
+// read on exactly as after n calls of read_line keeping them, for text and binary reads, lines of every length around the
 // 63-character piece, CRs, Ctrl-Z, NULs and reads across the 64 KB buffer.
 #include <stdint.h>
 
@@ -46,7 +46,10 @@ class Skip : public TempDirTest {
 
   Outcome by_skip(platform::OpenMode mode, int32_t n, int limit) {
     const int file = open_ok(mode);
-    Outcome outcome{platform::skip_lines(file, n, limit), {}};
+    Outcome outcome{true, {}};
+    for (int32_t i = 0; i < n && outcome.all_read; ++i) {
+      outcome.all_read = platform::read_line(file, nullptr, limit);
+    }
     outcome.rest = read_all_lines(file, limit);
     platform::close_file(file);
     return outcome;
