@@ -64,6 +64,12 @@ bool begin_records(RecordReader* reader, int file, const char* first_line) {
   return kept;
 }
 
+bool drop_lines(int file, int32_t count, int limit) {
+  bool read = true;
+  for (int32_t i = 0; read && i < count; ++i) read = platform::read_line(file, nullptr, limit);
+  return read;
+}
+
 bool skip_records(RecordReader* reader, int32_t count) {
   if (count <= 0) return true;
   const int32_t lines_per_record =
@@ -72,11 +78,7 @@ bool skip_records(RecordReader* reader, int32_t count) {
   const int32_t lines = lines_per_record * count - (reader->first_line_unread ? 1 : 0);
   reader->first_line_unread = false;
   reader->records_read += count;
-  bool read = true;
-  for (int32_t i = 0; read && i < lines; ++i) {
-    read = platform::read_line(reader->file, nullptr, kLineSize);
-  }
-  return read;
+  return drop_lines(reader->file, lines, kLineSize);
 }
 
 bool read_next_record(RecordReader* reader, ColorRecord* record) {

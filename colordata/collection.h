@@ -59,6 +59,10 @@ bool begin_records(RecordReader* reader, int file, const char* first_line);
 // would. False when the file ended before the last of their lines.
 bool skip_records(RecordReader* reader, int32_t count);
 
+// Reads past `count` lines of `file` as read_line with `limit` reads them;
+// false when the file ended (or a read failed) before the last of them.
+bool drop_lines(int file, int32_t count, int limit);
+
 // Reads the next record's lines: the data name line, the palette lines (15,
 // or 14 in the headerless layout), the attribute line and the separator,
 // which is read past unseen. A line the file no longer holds comes back

@@ -40,20 +40,36 @@ constexpr char kCtrlZ = 26;
 // extension or none), and which numbers 0..9 have their .DAT or .COL name
 // taken, one bit per number. `vacant`: the search left out no entry it
 // matched, so the names of a number with neither bit are free in every
-// letter case.
+// letter case. `pending`: the search found a pending file.
 struct DayNames {
   int count;
   uint16_t dat_taken;
   uint16_t col_taken;
   bool vacant;
+  bool pending;
 };
 
-DayNames xlist_day_names(const char* prefix) {
+// Lists the names of the day's prefix `prefix`. With `size`, the same
+// search looks for the pending files first: the first one in directory
+// order becomes the source name, *size its size as listed (under the hold
+// no other filing changes it), and the search ends there, as the day's
+// names are needed only for a new pending file.
+DayNames xlist_day_names(const char* prefix, int32_t* size = nullptr) {
   char pattern[kSourceNameSize];
   if (!copy_text(pattern, prefix) || !append_text(pattern, "*.*")) fail_no_more_names(prefix);
-  DayNames names = {0, 0, 0, false};
+  const bool pending = size != nullptr;
+  DayNames names = {0, 0, 0, false, false};
   platform::FindRecord found = {};
-  while (xfind_file(&state.color_directory, pattern, &found)) {
+  while (!names.pending &&
+         detail::xfound_or_fail(platform::find_file(&state.color_directory,
+                                                    pending ? kPendingPattern : pattern, &found,
+                                                    pending ? pattern : nullptr))) {
+    if (pending && (found.matched & platform::kMatchesPattern) != 0) {
+      names.pending = true;
+      *size = found.size;
+      if (!copy_text(state.source_name, found.name)) fail(kCannotOpenCollection);
+      continue;
+    }
     ++names.count;
     // The search matched the prefix: what follows it tells a numbered name.
     const char* rest = found.name + kDayPrefixLength;
@@ -69,13 +85,14 @@ DayNames xlist_day_names(const char* prefix) {
   return names;
 }
 
-// A new pending file's name: "GD", month, day, "_", a number and ".DAT". The
-// number is that of the files of the prefix made before, moved up to the
-// first whose .DAT and .COL names are both free, so that the file can
-// become a collection at eight records. Ten such files, or no free number,
-// end the program with error 4. True when the search showed the name free
-// in every letter case.
-bool xname_new_pending_file() {
+// Sets the source name to the pending file, the first one in directory
+// order (with `size`: see xlist_day_names), or else to a new pending
+// file's name: "GD", month, day, "_", a number and ".DAT". The number is
+// that of the files of the prefix made before, moved up to the first whose
+// .DAT and .COL names are both free, so that the file can become a
+// collection at eight records. Ten such files, or no free number, end the
+// program with error 4. *names: what the search found.
+void xchoose_pending_file(DayNames* names, int32_t* size = nullptr) {
   platform::LocalTime now;
   platform::read_clock(&now);
   char prefix[kSourceNameSize];
@@ -83,9 +100,10 @@ bool xname_new_pending_file() {
       !append_two_digits(prefix, kSourceNameSize, now.day) || !append_text(prefix, "_")) {
     fail_no_more_names("");
   }
-  const DayNames names = xlist_day_names(prefix);
-  int number = names.count;
-  while (number < kNamesPerDay && ((names.dat_taken | names.col_taken) >> number & 1u) != 0) {
+  *names = xlist_day_names(prefix, size);
+  if (names->pending) return;
+  int number = names->count;
+  while (number < kNamesPerDay && ((names->dat_taken | names->col_taken) >> number & 1u) != 0) {
     ++number;
   }
   if (number >= kNamesPerDay ||
@@ -93,23 +111,6 @@ bool xname_new_pending_file() {
                      kPendingExtension)) {
     fail_no_more_names(prefix);
   }
-  return names.vacant;
-}
-
-// Sets the source name to the pending file: the first one in directory
-// order, or a new name. True when it exists; *size: its size as listed
-// (under the hold no other filing changes it); *vacant: a new name that
-// the search showed free in every letter case.
-bool xchoose_pending_file(int32_t* size, bool* vacant) {
-  platform::FindRecord found = {};
-  const bool existing = xfind_file(&state.color_directory, kPendingPattern, &found);
-  *size = found.size;
-  if (existing) {
-    if (!copy_text(state.source_name, found.name)) fail(kCannotOpenCollection);
-  } else {
-    *vacant = xname_new_pending_file();
-  }
-  return existing;
 }
 
 // What an existing pending file holds, as its first line and size tell.
@@ -133,10 +134,9 @@ bool ends_in_ctrl_z(const char* name, int32_t size) {
     return false;
   }
   // Pieces of one byte: the bytes before the last are read past one by one.
-  bool read = true;
-  for (int32_t i = 0; read && i < size - 1; ++i) read = platform::read_line(file, nullptr, 2);
   char last[2];
-  const bool found = read && platform::read_line(file, last, 2) && last[0] == kCtrlZ;
+  const bool found = drop_lines(file, size - 1, 2) && platform::read_line(file, last, 2) &&
+                     last[0] == kCtrlZ;
   platform::close_file(file);
   return found;
 }
@@ -268,8 +268,9 @@ void xrun_filing_mode() {
   // Other filings in this directory wait until this run has ended.
   if (!platform::hold_directory(&state.color_directory)) fail(kDirectoryBusy);
   int32_t size = 0;
-  bool vacant = false;
-  bool existing = xchoose_pending_file(&size, &vacant);
+  DayNames names;
+  xchoose_pending_file(&names, &size);
+  bool existing = names.pending;
   static ColorFileLines lines;  // kept off the small DOS stack
   if (!read_color_file(state.color_directory, kColorFileName, &lines)) fail(kCannotOpenColorFile);
   if (!is_divine_will_form(lines)) fail(kNotDivineWill);
@@ -283,12 +284,12 @@ void xrun_filing_mode() {
     // A run cut short before its rename left a full file: the rename comes
     // first, and this record starts the next pending file.
     xrename_to_collection();
-    vacant = xname_new_pending_file();
+    xchoose_pending_file(&names);
     if (!copy_text(name, state.source_name)) fail(kCannotOpenCollection);
     existing = false;
   }
   const int32_t count = pending.kind == Pending::kOpen ? xappend_to_pending(name, pending, lines)
-                                                       : xcreate_pending(name, lines, existing, vacant);
+                                                       : xcreate_pending(name, lines, existing, names.vacant);
 
   // The data name without its last two characters (a space and the line end).
   const char* name_line = lines.line[kDataNameLine];

@@ -171,9 +171,11 @@ bool read_line(int file, char* buffer, int limit) {
   if (buffer != nullptr) buffer[0] = '\0';
   Slot* slot = slot_of(file);
   if (slot == nullptr || !is_reading(slot) || slot->at_end) return false;
-  // A line dropped whose feed is buffered within reach ends there (its CRs
-  // only make it shorter as read); any other is read byte by byte.
-  if (buffer == nullptr) {
+  // Where reads take big bites (not on DOS), a drawn record may lie
+  // thousands of lines in: a line dropped whose feed is buffered within
+  // reach ends there (its CRs only make it shorter as read). Any other line
+  // is read byte by byte.
+  if (kReadBufferSize > 4096 && buffer == nullptr) {
     const char* const at = slot->read_buffer + slot->read_pos;
     const int32_t left = slot->text_end - slot->read_pos;
     const int32_t reach = left < limit - 1 ? left : limit - 1;

@@ -164,14 +164,20 @@ bool hold_directory(Directory* directory, int tries = kHoldTries);
 // "?" matches any one character or a missing one, "*" the rest of its field,
 // letters regardless of case. One search per directory at a time.
 
+// Which pattern of a search a record matches (both, where the host lists
+// the two in one pass).
+constexpr uint8_t kMatchesPattern = 1;
+constexpr uint8_t kMatchesAlso = 2;
+
 struct FindRecord {
   char name[kNameSize];  // as stored, no directory; empty before the first
   int32_t size;          // bytes on disk
   int32_t matches;       // how many files the search lists in all, where the
                          // host tells it with the first one (POSIX), else -1
-  bool all_listed;       // POSIX: no entry the pattern matches was left out
+  uint8_t matched;       // kMatchesPattern, kMatchesAlso or both
+  bool all_listed;       // POSIX: no entry the patterns match was left out
                          // (a directory, a device, a file too large), so a
-                         // name it matches that none of the files has is
+                         // name they match that none of the files has is
                          // free in every letter case; else false. Set by
                          // every answer, the last kNoMatch included
   uint8_t backend[64];   // the backend's own search state
@@ -187,8 +193,11 @@ enum SearchStatus : uint8_t {
 // The next file of `directory` after `record` that `pattern` (a name
 // pattern, no directory) matches: a record with an empty name (a new
 // FindRecord{}) starts the search, and each later call with it gives the
-// next match, each once.
-SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record);
+// next match, each once. With `also`, a second pattern, the search gives
+// the files either matches: on POSIX from one listing, each file once; on
+// DOS those of `pattern`, then those of `also`.
+SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record,
+                       const char* also = nullptr);
 
 // ---- Clock --------------------------------------------------------------
 

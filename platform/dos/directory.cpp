@@ -42,11 +42,24 @@ platform::SearchStatus search(uint16_t function, const char* pattern,
 
 namespace platform {
 
-SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record) {
-  if (record->name[0] != '\0') return search(0x4F00, nullptr, record);
-  char path[dos::kPathSize];
-  if (!dos::join(*directory, pattern, path)) return kNoMatch;
-  return search(0x4E00, path, record);
+SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record,
+                       const char* also) {
+  SearchStatus status = kNoMatch;
+  if (record->name[0] != '\0') {
+    status = search(0x4F00, nullptr, record);
+  } else {
+    record->matched = 0;
+  }
+  // When the files of one pattern are done, find first of the next one:
+  // `matched` counts them (kMatchesPattern, then kMatchesAlso).
+  while (status == kNoMatch && record->matched < (also != nullptr ? kMatchesAlso : kMatchesPattern)) {
+    ++record->matched;
+    char path[dos::kPathSize];
+    if (dos::join(*directory, record->matched == kMatchesPattern ? pattern : also, path)) {
+      status = search(0x4E00, path, record);
+    }
+  }
+  return status;
 }
 
 }  // namespace platform

@@ -21,6 +21,7 @@ namespace {
 struct Match {
   char name[platform::kNameSize];  // as stored
   int32_t size;
+  uint8_t matched;  // platform::kMatchesPattern, kMatchesAlso or both
 };
 
 // The matches of a search, in an anonymous mapping of their own: kr_tints
@@ -28,7 +29,7 @@ struct Match {
 struct Listing {
   size_t bytes;  // of the mapping, this header included
   size_t count;
-  bool all_listed;  // no entry the pattern matches was left out
+  bool all_listed;  // no entry the patterns match was left out
   Match* matches() { return reinterpret_cast<Match*>(this + 1); }
   size_t room() const { return (bytes - sizeof(Listing)) / sizeof(Match); }
 };
@@ -72,11 +73,14 @@ int listed_before(const void* a, const void* b) {
   return strcmp(x, y);
 }
 
-// Reads the directory for the matches of `pattern`; kUnreadable when it
-// could not be read, or there was no memory for its matches.
-platform::SearchStatus list_directory(platform::Directory* directory, const char* pattern) {
-  posix::PaddedName wanted;
+// Reads the directory for the matches of `pattern` and of `also` (may be
+// null); kUnreadable when it could not be read, or there was no memory for
+// its matches.
+platform::SearchStatus list_directory(platform::Directory* directory, const char* pattern,
+                                      const char* also) {
+  posix::PaddedName wanted, also_wanted;
   posix::pattern_name(pattern, &wanted);
+  if (also != nullptr) posix::pattern_name(also, &also_wanted);
   Listing* listing = with_room(listing_of(directory));
   if (listing == nullptr) {
     errno = ENOMEM;
@@ -87,9 +91,11 @@ platform::SearchStatus list_directory(platform::Directory* directory, const char
   bool room = true;
   const bool read = posix::read_entries(directory->handle, [&](const struct dirent64& entry) {
     posix::PaddedName name;
-    if (!posix::padded_name(entry.d_name, &name) || !posix::name_matches(wanted, name)) {
-      return true;
-    }
+    if (!posix::padded_name(entry.d_name, &name)) return true;
+    const uint8_t matched = static_cast<uint8_t>(
+        (posix::name_matches(wanted, name) ? platform::kMatchesPattern : 0) |
+        (also != nullptr && posix::name_matches(also_wanted, name) ? platform::kMatchesAlso : 0));
+    if (matched == 0) return true;
     const unsigned char type = entry.d_type;
     struct stat info;
     if ((type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) ||
@@ -105,6 +111,7 @@ platform::SearchStatus list_directory(platform::Directory* directory, const char
     Match& match = listing->matches()[listing->count++];
     memcpy(match.name, entry.d_name, strlen(entry.d_name) + 1);  // an 8.3 name fits
     match.size = static_cast<int32_t>(info.st_size);
+    match.matched = matched;
     return true;
   });
   directory->listing = listing;
@@ -127,6 +134,7 @@ platform::SearchStatus report(platform::Directory* directory, platform::FindReco
   memcpy(record->name, match.name, sizeof record->name);
   record->size = match.size;
   record->matches = static_cast<int32_t>(listing->count);
+  record->matched = match.matched;
   const uint32_t next = index + 1;
   memcpy(record->backend, &next, sizeof next);
   return platform::kFound;
@@ -146,7 +154,8 @@ void release_listing(platform::Directory* directory) {
 
 namespace platform {
 
-SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record) {
+SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record,
+                       const char* also) {
   if (record->name[0] != '\0') {
     uint32_t next;
     memcpy(&next, record->backend, sizeof next);
@@ -158,7 +167,7 @@ SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* re
     const int error = directory->error;
     return (error == ENOENT || error == ENOTDIR) ? kNoMatch : kUnreadable;
   }
-  const SearchStatus status = list_directory(directory, pattern);
+  const SearchStatus status = list_directory(directory, pattern, also);
   return status == kFound ? report(directory, record, 0) : status;
 }
 

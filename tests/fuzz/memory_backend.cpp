@@ -64,6 +64,7 @@ uint32_t clock_seconds;
 
 struct Listing {
   std::vector<std::shared_ptr<File>> found;
+  std::vector<uint8_t> matched;  // of each found file
   uint32_t search;
 };
 Listing* listing;
@@ -78,7 +79,7 @@ void ensure_created() {
   unreadable = new std::set<std::string>;
   handles = new std::map<int, Handle>;
   console_text = new std::string;
-  listing = new Listing{{}, 0};
+  listing = new Listing{{}, {}, 0};
 }
 
 bool directory_exists(const std::string& path) {
@@ -125,6 +126,7 @@ platform::SearchStatus report(platform::FindRecord* record, uint32_t index) {
   record->name[length] = '\0';
   record->size = file.claims_size ? file.claimed_size : static_cast<int32_t>(file.bytes.size());
   record->matches = static_cast<int32_t>(listing->found.size());
+  record->matched = listing->matched[index];
   const Position position{listing->search, index + 1};
   memcpy(record->backend, &position, sizeof position);
   return platform::kFound;
@@ -412,7 +414,8 @@ bool hold_directory(Directory*, int) {
   return true;
 }
 
-SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record) {
+SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* record,
+                       const char* also) {
   if (record->name[0] != '\0') {
     memory::Position position;
     memcpy(&position, record->backend, sizeof position);
@@ -420,6 +423,7 @@ SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* re
     return memory::report(record, position.next);
   }
   memory::listing->found.clear();
+  memory::listing->matched.clear();
   ++memory::listing->search;
   if (pattern == nullptr) return kNoMatch;
   const std::string path = memory::path_of(*directory, pattern);
@@ -428,7 +432,8 @@ SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* re
   for (const auto& entry : *files) {
     const std::string name = memory::name_of(entry.second->path);
     if (memory::upper(memory::directory_of(entry.second->path)) == folder &&
-        posix::dos_wildcard_match(pattern, name.c_str())) {
+        (posix::dos_wildcard_match(pattern, name.c_str()) ||
+         (also != nullptr && posix::dos_wildcard_match(also, name.c_str())))) {
       memory::listing->found.push_back(entry.second);
     }
   }
@@ -438,6 +443,12 @@ SearchStatus find_file(Directory* directory, const char* pattern, FindRecord* re
       [](const std::shared_ptr<memory::File>& a, const std::shared_ptr<memory::File>& b) {
         return memory::upper(memory::name_of(a->path)) < memory::upper(memory::name_of(b->path));
       });
+  for (const auto& file : memory::listing->found) {
+    const std::string name = memory::name_of(file->path);
+    memory::listing->matched.push_back(static_cast<uint8_t>(
+        (posix::dos_wildcard_match(pattern, name.c_str()) ? kMatchesPattern : 0) |
+        (also != nullptr && posix::dos_wildcard_match(also, name.c_str()) ? kMatchesAlso : 0)));
+  }
   return memory::report(record, 0);
 }
 
