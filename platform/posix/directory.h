@@ -36,9 +36,7 @@ void open_host_directory(const char* host, const char* text, platform::Directory
 
 // Reads the entries of the directory open as `dir_fd` from its start, on a
 // descriptor of its own, handing each to `take`, which returns false to
-// stop. False when the directory could not be read. A template, so that
-// each reader is code of its own and a trace of the calls tells the readers
-// apart.
+// stop. False when the directory could not be read.
 template <typename Take>
 bool read_entries(int dir_fd, Take take) {
   const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

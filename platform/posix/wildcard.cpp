@@ -79,11 +79,6 @@ bool name_matches(const PaddedName& pattern, const PaddedName& name) {
   return true;
 }
 
-bool is_dos_8_3_name(const char* name) {
-  PaddedName padded;
-  return padded_name(name, &padded);
-}
-
 bool dos_wildcard_match(const char* pattern, const char* name) {
   PaddedName given;
   if (!padded_name(name, &given)) return false;

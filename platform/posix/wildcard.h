@@ -25,9 +25,6 @@ void pattern_name(const char* pattern, PaddedName* padded);
 // True when a padded name matches a padded pattern.
 bool name_matches(const PaddedName& pattern, const PaddedName& name);
 
-// True when `name` is a valid 8.3 name (padded_name).
-bool is_dos_8_3_name(const char* name);
-
 // True when the 8.3 name `name` matches the DOS wildcard `pattern`: "?"
 // matches any one character (a blank pad included), "*" the rest of its
 // field, ASCII letters regardless of case. A name that is not a valid 8.3

@@ -131,6 +131,29 @@ TEST_F(Search, SizesUpToTheLargestSignedCount) {
   EXPECT_EQ(search("*.COL"), (Listing{{"FITS.COL", 0x7FFFFFFF}}));
 }
 
+TEST_F(Search, TwoPatternsAreListedTogetherEachFileOnce) {
+  write_file("GD0313_0.DAT", "a");   // the first pattern
+  write_file("GD0314_1.COL", "bb");  // the second
+  write_file("gd0314_0.dat", "c");   // both
+  write_file("X.COL", "");           // neither
+  using Marked = std::vector<std::pair<std::string, int>>;
+  const auto both = platform::kMatchesPattern | platform::kMatchesAlso;
+  for (const bool with_second : {false, true}) {
+    SCOPED_TRACE(with_second);
+    Marked found;
+    platform::FindRecord record = {};
+    while (platform::find_file(&directory(), "GD????_?.DAT", &record,
+                               with_second ? "GD0314_*.*" : nullptr) == kFound) {
+      found.emplace_back(record.name, record.matched);
+    }
+    EXPECT_EQ(found, with_second ? (Marked{{"GD0313_0.DAT", platform::kMatchesPattern},
+                                           {"gd0314_0.dat", both},
+                                           {"GD0314_1.COL", platform::kMatchesAlso}})
+                                 : (Marked{{"GD0313_0.DAT", platform::kMatchesPattern},
+                                           {"gd0314_0.dat", platform::kMatchesPattern}}));
+  }
+}
+
 TEST_F(Search, ANewSearchEndsTheOldOne) {
   write_file("A.COL", "x");
   write_file("B.COL", "x");

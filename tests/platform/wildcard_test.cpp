@@ -52,7 +52,8 @@ const NameCase kNames[] = {
 
 TEST(DosName, ValidityTable) {
   for (const NameCase& row : kNames) {
-    EXPECT_EQ(posix::is_dos_8_3_name(row.name), row.valid) << '"' << row.name << '"';
+    posix::PaddedName padded;
+    EXPECT_EQ(posix::padded_name(row.name, &padded), row.valid) << '"' << row.name << '"';
   }
 }
 
