@@ -216,7 +216,7 @@ def code_kind(symbols: Symbols, call: Call) -> str:
              ("find_ignoring_case", "lookup"), ("other_spelling", "lookup"),
              ("first_spelling", "lookup"), ("resolve", "lookup"), ("read_temporaries", "sweep"),
              ("clear_debris", "sweep"),
-             ("list_directory", "search"), ("find_first", "search"), ("open_hold", "hold"),
+             ("list_directory", "search"), ("find_file", "search"), ("find_first", "search"), ("open_hold", "hold"),
              ("make_hold", "hold"), ("replace_debris", "hold"), ("hold_directory", "hold")]
     for name, kind in kinds:
         if name in function:

@@ -17,7 +17,6 @@ namespace {
 constexpr uid_t kRoot = 0;
 constexpr uid_t kHer = 65534;  // nobody
 constexpr gid_t kHerGroup = 65534;
-const char kTemp[] = "Color/~~~~~~00.$$$";
 
 class Links : public TempDirTest {
  protected:
