@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/hosted.h"
+
 namespace hosted {
 namespace {
 
@@ -90,6 +92,10 @@ std::string json_string(std::string_view text) {
     }
   }
   return quoted + "\"";
+}
+
+std::string utf8_name(std::string_view shift_jis) {
+  return utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), kReplacement);
 }
 
 }  // namespace hosted

@@ -17,16 +17,12 @@
 namespace kr_col {
 namespace {
 
-const char* layout_name(Layout layout) {
-  return layout == Layout::kCurrent ? "current" : "headerless";
-}
-
 std::string json_head(const CollectionFile& file, const hosted::Summary& s) {
   return "  {\"file\": " + hosted::json_string(file.name) +
          ", \"path\": " + hosted::json_string(file.shown) +
          ", \"pending\": " + (file.pending ? "true" : "false") +
-         ", \"layout\": \"" + layout_name(s.layout) + "\", \"read_as\": \"" +
-         layout_name(s.layout_read) +
+         ", \"layout\": \"" + hosted::layout_name(s.layout) + "\", \"read_as\": \"" +
+         hosted::layout_name(s.layout_read) +
          "\", \"records_in_file\": " + std::to_string(s.records_in_file) +
          ", \"records_drawn\": " + std::to_string(s.records_drawn) + ", \"problems\": [";
 }

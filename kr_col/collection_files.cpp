@@ -4,15 +4,14 @@
 
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <new>
 #include <cstring>
 #include <memory>
 
-#include "colordata/directory_lookup.h"
 #include "colordata/file_names.h"
-#include "common/console_texts.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "hosted/file_bytes.h"
@@ -24,35 +23,10 @@
 namespace kr_col {
 namespace {
 
-std::string joined(const std::string& directory, const std::string& name) {
-  return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-// "." for a bare name, "/" for a name in the root.
-void split_host_path(const std::string& path, std::string* directory, std::string* name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *directory = ".";
-    *name = path;
-    return;
-  }
-  *directory = slash == 0 ? "/" : path.substr(0, slash);
-  *name = path.substr(slash + 1);
-}
-
 // A search that had no memory for its listing is out of memory, as any
 // allocation of the program that fails.
 void throw_when_out_of_memory(platform::SearchStatus status) {
   if (status == platform::kUnreadable && errno == ENOMEM) throw std::bad_alloc();
-}
-
-bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
-  const size_t length = strlen(suffix);
-  if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (ascii_upper(text[text.size() - length + i]) != ascii_upper(suffix[i])) return false;
-  }
-  return true;
 }
 
 // Appends the matches of `pattern` in the current directory, `host_directory`.
@@ -61,7 +35,7 @@ bool list(const std::string& host_directory, const char* pattern, bool pending,
   platform::FindRecord found = {};
   platform::SearchStatus status;
   while ((status = platform::find_file(&here(), pattern, &found)) == platform::kFound) {
-    files->push_back(CollectionFile{host_directory, found.name, joined(host_directory, found.name),
+    files->push_back(CollectionFile{host_directory, found.name, hosted::joined_path(host_directory, found.name),
                                     pending, found.size});
   }
   throw_when_out_of_memory(status);
@@ -93,13 +67,13 @@ constexpr off_t kTooLarge = off_t{1} << 31;
 // `host_path` names an existing file of `size` bytes, as its status gave.
 bool take_file(const std::string& host_path, off_t size, Wanted wanted,
                std::vector<CollectionFile>* files) {
-  std::string directory;
-  std::string name;
-  split_host_path(host_path, &directory, &name);
+  const std::string directory = hosted::directory_part(host_path);
+  const std::string name = hosted::name_part(host_path);
   const bool pending = hosted::matches_dos_wildcard(kPendingPattern, name.c_str());
-  if (!ends_with_ignoring_case(name, ".COL") && !(pending && wanted != Wanted::kCollections)) {
+  if (!hosted::has_collection_extension(name) && !(pending && wanted != Wanted::kCollections)) {
     print_error(host_path + ": not a collection file (" +
-                (wanted == Wanted::kCollections ? "*.COL" : "*.COL or GDmmdd_k.DAT") + ")");
+                kCollectionPattern +
+                (wanted == Wanted::kCollections ? "" : " or GDmmdd_k.DAT") + ")");
     return false;
   }
   const InDirectory inside(directory);
@@ -125,7 +99,7 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
   }
   const bool bare = host_path.find('/') == std::string::npos;
   files->push_back(CollectionFile{directory, found.name,
-                                  bare ? std::string(found.name) : joined(directory, found.name),
+                                  bare ? std::string(found.name) : hosted::joined_path(directory, found.name),
                                   pending, found.size});
   return true;
 }
@@ -178,19 +152,14 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
     }
     return all;
   }
-  // The color directory of KR_DATA.DAT, found as kr_tints finds it.
-  char directory[kPathSize];
-  switch (look_up_color_directory(directory)) {
-    case Lookup::kNoDataFile:
-      print_kr_tints_text_to_error(texts::error_of(kNoDataFile).message);
-      return false;
-    case Lookup::kNoKeyLine:
-      print_kr_tints_text_to_error(texts::error_of(kNoKeyLine).message);
-      return false;
-    case Lookup::kFound:
-      break;
-  }
-  return take_path(directory, true, wanted, files);
+  // The color directory of KR_DATA.DAT, found as kr_tints finds it; its
+  // messages in the terminal's codeset on a terminal, elsewhere as they are.
+  const hosted::Codeset codeset = hosted::is_terminal(STDERR_FILENO)
+                                      ? hosted::locale_codeset()
+                                      : hosted::codeset_named("shift-jis");
+  std::string directory;
+  return hosted::read_kr_hue_directory(codeset, &directory) &&
+         take_path(directory, true, wanted, files);
 }
 
 bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile* file) {

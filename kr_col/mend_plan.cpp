@@ -11,15 +11,11 @@
 namespace kr_col {
 namespace {
 
+using hosted::header_text;
 using hosted::kLongestWholeLine;
 using hosted::LayoutWidths;
 using hosted::StreamLine;
 using hosted::Summary;
-
-std::string_view header_text() {
-  std::string_view header = kCollectionHeaderLine;
-  return header.substr(0, header.size() - 1);
-}
 
 // The first `width` characters of a Shift-JIS name, never half a
 // double-byte character.

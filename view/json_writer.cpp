@@ -1,6 +1,7 @@
 // The JSON writer: one collection per line group, one record per line.
 #include "view/json_writer.h"
 
+#include "hosted/collection_structure.h"
 #include "hosted/safe_text.h"
 #include "view/readable.h"
 
@@ -12,7 +13,7 @@ std::string number_or_null(int value) {
 }
 
 std::string name_or_null(bool present, const std::string& shift_jis) {
-  return present ? hosted::json_string(utf8_name(shift_jis)) : std::string("null");
+  return present ? hosted::json_string(hosted::utf8_name(shift_jis)) : std::string("null");
 }
 
 // "palette", "attributes" and "problem", the members every set has.
@@ -33,10 +34,6 @@ std::string values_of(const ColorSet& set) {
   text += "], \"problem\": ";
   text += problem.empty() ? std::string("null") : hosted::json_string(problem);
   return text + ",\n    " + readability_json(set);
-}
-
-const char* layout_name(Layout layout) {
-  return layout == Layout::kCurrent ? "current" : "headerless";
 }
 
 }  // namespace
@@ -69,7 +66,7 @@ void JsonWriter::begin_collection(const FileInfo& file) {
   put(have_collection_ ? ",\n" : "\n");
   have_collection_ = true;
   have_record_ = false;
-  put("  {\"file\": " + hosted::json_string(file.name) + ", \"layout\": \"" + layout_name(file.layout) +
+  put("  {\"file\": " + hosted::json_string(file.name) + ", \"layout\": \"" + hosted::layout_name(file.layout) +
       "\", \"pending\": " + (file.kind == FileKind::kPending ? "true" : "false") +
       ", \"records_in_file\": " + std::to_string(file.records_in_file) +
       ", \"records_drawn\": " + std::to_string(file.records_drawn) + ", \"records\": [");
