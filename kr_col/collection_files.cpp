@@ -177,7 +177,7 @@ bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile
 
 namespace {
 
-// The file read through binary line reads, which take every byte as it is.
+// The file's bytes as they are on disk, hashed as they are read.
 class FileSource : public hosted::ByteSource {
  public:
   FileSource(const CollectionFile& file, FileIdentity* identity)
@@ -196,18 +196,24 @@ class FileSource : public hosted::ByteSource {
     } else if (hosted::file_size(file_) != size_) {
       failed_ = identity_->changed = true;
     }
-    memset(chunk_, kFill, sizeof chunk_);
     return !failed_;
   }
 
   size_t read(char* bytes, size_t count) override {
     size_t given = 0;
     while (given < count && !failed_ && !ended_) {
-      if (at_ == held_) fill();
-      const size_t length = std::min(count - given, held_ - at_);
-      memcpy(bytes + given, chunk_ + at_, length);
-      at_ += length;
-      given += length;
+      const size_t wanted = std::min(count - given, kMostAtOnce);
+      const int32_t got = hosted::read_bytes(file_, bytes + given, static_cast<int32_t>(wanted));
+      if (got <= 0) {
+        if (got < 0) failed_ = true;
+        finish();
+        break;
+      }
+      for (int32_t i = 0; i < got; ++i) {
+        hash_ = (hash_ ^ static_cast<unsigned char>(bytes[given + i])) * 1099511628211u;
+      }
+      read_ += static_cast<uint64_t>(got);
+      given += static_cast<size_t>(got);
     }
     return given;
   }
@@ -215,40 +221,13 @@ class FileSource : public hosted::ByteSource {
   bool failed() const override { return failed_; }
 
  private:
-  // A binary line read stops at a line feed or after kChunk - 1 bytes and
-  // ends what it read with a NUL, leaving the bytes after it as they were.
-  // With the buffer filled beyond by a byte other than NUL, the read's
-  // length shows, NUL bytes of the file included.
-  static constexpr int kChunk = 4096;
-  static constexpr char kFill = 1;
+  static constexpr size_t kMostAtOnce = size_t{1} << 20;  // fits an int32_t count
   static constexpr uint64_t kHashStart = 14695981039346656037u;  // FNV-1a
 
-  void fill() {
-    memset(chunk_, kFill, held_ + 1);
-    at_ = held_ = 0;
-    if (!platform::read_line(file_, chunk_, kChunk)) {
-      finish();
-      return;
-    }
-    const void* line_feed = memchr(chunk_, '\n', kChunk - 1);
-    if (line_feed != nullptr) {
-      held_ = static_cast<size_t>(static_cast<const char*>(line_feed) - chunk_) + 1;
-    } else if (chunk_[kChunk - 1] == '\0') {
-      held_ = kChunk - 1;
-    } else {
-      held_ = static_cast<size_t>(static_cast<const char*>(memrchr(chunk_, '\0', kChunk)) - chunk_);
-    }
-    for (size_t i = 0; i < held_; ++i) {
-      hash_ = (hash_ ^ static_cast<unsigned char>(chunk_[i])) * 1099511628211u;
-    }
-    read_ += held_;
-  }
-
-  // The end of a whole reading: the same bytes as the first one. A read
-  // that fails ends the reads early, as the end of the file does.
+  // The end of a whole reading: the same bytes as the first one.
   void finish() {
     ended_ = true;
-    if (read_ != static_cast<uint64_t>(size_)) {
+    if (failed_ || read_ != static_cast<uint64_t>(size_)) {
       failed_ = true;
       return;
     }
@@ -273,9 +252,6 @@ class FileSource : public hosted::ByteSource {
   bool ended_ = false;
   uint64_t read_ = 0;
   uint64_t hash_ = kHashStart;
-  char chunk_[kChunk];
-  size_t at_ = 0;
-  size_t held_ = 0;
 };
 
 }  // namespace

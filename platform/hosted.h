@@ -63,6 +63,11 @@ std::string utf8_from_shift_jis(const char* text, size_t length, const char* unc
 // in bytes, or -1.
 int32_t file_size(int file);
 
+// Reads up to `count` bytes of the file open as `file` (a slot of
+// platform::open_file, opened kReadBinary and read by no line read), every
+// byte as it is: how many, 0 at the end, -1 when the read failed.
+int32_t read_bytes(int file, char* bytes, int32_t count);
+
 // ---- Paths ----------------------------------------------------------------
 
 struct HostPath {

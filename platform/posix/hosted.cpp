@@ -188,6 +188,11 @@ int32_t file_size(int file) {
   return handle < 0 ? -1 : backend::size(handle);
 }
 
+int32_t read_bytes(int file, char* bytes, int32_t count) {
+  const int handle = platform::handle_of(file);
+  return handle < 0 ? -1 : backend::read(handle, bytes, count);
+}
+
 HostDirectory::HostDirectory(const std::string& host_path)
     : path_(host_path), directory_(new platform::Directory) {
   open_host_directory(path_.c_str(), directory_);
