@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/hosted.h"
-
 namespace hosted {
 namespace {
 
@@ -92,10 +90,6 @@ std::string json_string(std::string_view text) {
     }
   }
   return quoted + "\"";
-}
-
-std::string utf8_name(std::string_view shift_jis) {
-  return utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), kReplacement);
 }
 
 }  // namespace hosted

@@ -15,10 +15,6 @@ std::string message_text(std::string_view text);
 // that does not belong to a valid sequence.
 std::string valid_utf8(std::string_view text);
 
-// A name from a file (Shift-JIS) in UTF-8, as the reports and documents of
-// the hosted programs show it: U+FFFD for each byte that is no character.
-std::string utf8_name(std::string_view shift_jis);
-
 // UTF-8 text (made valid as valid_utf8 does) as a JSON string, with its
 // quotes.
 std::string json_string(std::string_view text);

@@ -16,7 +16,6 @@
 #include "common/program_state.h"
 #include "common/text.h"
 #include "hosted/collection_structure.h"
-#include "hosted/safe_text.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/messages.h"
@@ -92,7 +91,7 @@ int32_t find_name(const CollectionFile& file, const std::string& text) {
     read_next_record(&reader, &record);
     if (record.data_name[0] == '\0') break;  // the file has ended
     const std::string name = bare_name(record.data_name);
-    if (name == text || hosted::utf8_name(name) == text) found = index;
+    if (name == text || hosted::utf8_from_shift_jis(name) == text) found = index;
   }
   platform::close_file(handle);
   return found;

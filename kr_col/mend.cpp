@@ -8,11 +8,11 @@
 #include "colordata/directory_lookup.h"
 #include "common/program_state.h"
 #include "hosted/collection_structure.h"
-#include "hosted/safe_text.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/commands.h"
 #include "kr_col/mend_plan.h"
 #include "kr_col/messages.h"
+#include "platform/hosted.h"
 #include "platform/platform.h"
 
 namespace kr_col {
@@ -85,7 +85,7 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
 
   MendOptions mending;
   mending.cut_names = options.cut_names;
-  mending.shown_name = hosted::utf8_name;
+  mending.shown_name = hosted::utf8_from_shift_jis;
   int32_t records = 0;
   bool readable = true;
   const size_t refusals = mend_refusals(

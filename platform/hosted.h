@@ -53,9 +53,9 @@ bool is_terminal(int fd);
 
 // ---- Text for documents ---------------------------------------------------
 
-// Shift-JIS (CP932) text as UTF-8. A byte that does not convert becomes
-// `unconvertible`, or stays as it is when that is null.
-std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible);
+// Shift-JIS (CP932) text as UTF-8, as a UTF-8 terminal shows the program's
+// own text: a byte or a code that is no character becomes U+FFFD.
+std::string utf8_from_shift_jis(std::string_view shift_jis);
 
 // ---- Files ----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "hosted/collection_structure.h"
 #include "hosted/safe_text.h"
+#include "platform/hosted.h"
 #include "view/readable.h"
 
 namespace view {
@@ -13,7 +14,7 @@ std::string number_or_null(int value) {
 }
 
 std::string name_or_null(bool present, const std::string& shift_jis) {
-  return present ? hosted::json_string(hosted::utf8_name(shift_jis)) : std::string("null");
+  return present ? hosted::json_string(hosted::utf8_from_shift_jis(shift_jis)) : std::string("null");
 }
 
 // "palette", "attributes" and "problem", the members every set has.
