@@ -72,8 +72,8 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
   const bool pending = hosted::matches_dos_wildcard(kPendingPattern, name.c_str());
   if (!hosted::has_collection_extension(name) && !(pending && wanted != Wanted::kCollections)) {
     print_error(host_path + ": not a collection file (" +
-                kCollectionPattern +
-                (wanted == Wanted::kCollections ? "" : " or GDmmdd_k.DAT") + ")");
+                (wanted == Wanted::kCollections ? kCollectionPattern : collection_names()) +
+                ")");
     return false;
   }
   const InDirectory inside(directory);

@@ -11,6 +11,10 @@ namespace kr_col {
 // bytes that are not UTF-8 (from names) shown as "?".
 void print_error(const std::string& text);
 
+// The names of collection and pending files, as kr_col's messages give
+// them.
+std::string collection_names();
+
 // A line of a report on standard output, made safe as print_error does.
 void print_line(const std::string& text);
 

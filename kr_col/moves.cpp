@@ -16,6 +16,7 @@
 #include "common/program_state.h"
 #include "hosted/collection_structure.h"
 #include "hosted/file_bytes.h"
+#include "hosted/source_path.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/messages.h"
 #include "platform/platform.h"
@@ -143,8 +144,7 @@ MoveDirectory::MoveDirectory(const std::string& host_directory, const std::strin
     : host_directory_(host_directory), shown_(shown) {}
 
 std::string MoveDirectory::shown(const std::string& name) const {
-  if (shown_.empty() || shown_ == ".") return name;
-  return shown_.back() == '/' ? shown_ + name : shown_ + "/" + name;
+  return shown_.empty() || shown_ == "." ? name : hosted::joined_path(shown_, name);
 }
 
 bool MoveDirectory::open() {

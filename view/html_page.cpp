@@ -23,7 +23,6 @@ bool is_program_file_name(const std::string& name) {
   return hosted::has_collection_extension(name) ||
          equal_ignoring_ascii_case(name.c_str(), kColorFileName) ||
          equal_ignoring_ascii_case(name.c_str(), kDataFileName) ||
-         hosted::matches_dos_wildcard(kCollectionPattern, name.c_str()) ||
          hosted::matches_dos_wildcard(kPendingPattern, name.c_str()) ||
          hosted::is_work_file_name(name);
 }
