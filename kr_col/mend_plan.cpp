@@ -48,15 +48,7 @@ std::string in_form(const StreamLine& source, bool palette) {
   line[text.size()] = '\n';
   line[text.size() + 1] = '\0';
   char made[kLineSize];
-  if (palette) {
-    int values[kPaletteValues];
-    if (parse_palette_line(line, values) != LineProblem::kNone) return "";
-    make_palette_line(made, values);
-  } else {
-    int values[kAttributeValues];
-    if (parse_attribute_line(line, values) != LineProblem::kNone) return "";
-    make_attribute_line(made, values);
-  }
+  if (!written_form(line, palette, made)) return "";
   return std::string(made, strlen(made) - 1);
 }
 
