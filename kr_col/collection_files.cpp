@@ -164,10 +164,9 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
 
 bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile* file) {
   std::vector<CollectionFile> found;
-  const hosted::HostPath host = hosted::find_host_path(path);
-  struct stat info;
-  if (stat(host.path.c_str(), &info) == 0 && host.found && S_ISDIR(info.st_mode)) {
-    print_error(host.path + ": a directory, not a collection file");
+  const hosted::FoundSource source = hosted::find_source(path, false);
+  if (source.error == 0 && S_ISDIR(source.info.st_mode)) {
+    print_error(source.host.path + ": a directory, not a collection file");
     return false;
   }
   if (!take_path(path, false, wanted, &found)) return false;

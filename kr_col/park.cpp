@@ -54,14 +54,6 @@ int32_t copies_in(const Collection& collection, const std::string& record) {
       std::count(collection.records.begin(), collection.records.end(), record));
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (platform::ascii_upper(a[i]) != platform::ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
 // Parks `numbers` (from 1) of the collection file `name` of `moves`:
 // entries written first, then the file without them. Prints what it did.
 bool park_records(MoveDirectory* moves, const std::string& name,
@@ -124,7 +116,7 @@ int run_unpark(const std::vector<std::string>& words) {
   const hosted::HostPath parked = hosted::find_host_path(rest[0]);
   const std::string directory = hosted::directory_part(parked.path);
   const std::string parked_name = hosted::name_part(parked.path);
-  if (!same_name(parked_name, kParkedName)) {
+  if (!platform::equal_ignoring_ascii_case(parked_name.c_str(), kParkedName)) {
     return usage_error(rest[0] + ": not a parked file (" + kParkedName + ")");
   }
   if (line.given("into") && (into.find('/') != std::string::npos || !collection_name(into))) {
