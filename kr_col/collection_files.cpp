@@ -273,4 +273,36 @@ bool read_collection_file(const CollectionFile& file, std::string* bytes) {
   return true;
 }
 
+bool put_file_in_place(const std::string& name, hosted::ByteSource* source, bool only_new,
+                       const bool* changed) {
+  platform::Target target;
+  const platform::Target* replaced = only_new ? nullptr : &target;
+  if (replaced != nullptr && !platform::can_replace(here(), name.c_str(), &target)) return false;
+  int file = -1;
+  if (platform::create_temp_file(here(), replaced, &file) != platform::kOpened) return false;
+  bool written = true;
+  try {
+    written = source->restart();
+    // The text layer writes each line end as CR LF.
+    char chunk[4096];
+    char text[sizeof chunk + 1];
+    for (size_t got; written && (got = source->read(chunk, sizeof chunk)) > 0;) {
+      size_t length = 0;
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] != '\r') text[length++] = chunk[i];
+      }
+      text[length] = '\0';
+      written = platform::write_text(file, text);
+    }
+  } catch (const std::bad_alloc&) {
+    hosted::discard_temp_file(file);
+    throw;
+  }
+  if (!written || source->failed() || (changed != nullptr && *changed)) {
+    hosted::discard_temp_file(file);
+    return false;
+  }
+  return platform::install_file(file, name.c_str(), replaced) == platform::kInstalled;
+}
+
 }  // namespace kr_col

@@ -59,6 +59,13 @@ void report_unread(const CollectionFile& file, const FileIdentity& identity);
 // readings take a whole file); false, after a message, when it cannot be read.
 bool read_collection_file(const CollectionFile& file, std::string* bytes);
 
+// Puts the bytes of `source` (CR LF lines, no NUL) in place as the file
+// `name` of here(): over the file there, or, with `only_new`, where nothing
+// has the name. False, with nothing left behind, when that cannot be done
+// or `changed` (when given) is true once the bytes are read.
+bool put_file_in_place(const std::string& name, hosted::ByteSource* source, bool only_new,
+                       const bool* changed = nullptr);
+
 // The directory of a file, opened through the platform for the calls made
 // while this lives: here() is the directory of the latest one still alive
 // (kr_col works in one file's directory at a time, and gives the calls bare

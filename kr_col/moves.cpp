@@ -64,40 +64,11 @@ bool fixed_records_of(const std::string& bytes, std::vector<std::string>* record
   return true;
 }
 
-// Writes `bytes` to the open file in pieces; the text layer writes each
-// line end as CR LF, so the CRs are left out.
-void write_bytes(int file, const std::string& bytes) {
-  constexpr size_t kPiece = 1 << 16;
-  std::string piece;
-  piece.reserve(kPiece + 1);
-  for (const char c : bytes) {
-    if (c == '\r') continue;
-    piece.push_back(c);
-    if (piece.size() >= kPiece) {
-      platform::write_text(file, piece.c_str());
-      piece.clear();
-    }
-  }
-  if (!piece.empty()) platform::write_text(file, piece.c_str());
-}
-
 // Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of
-// here().
-bool replace_file(const std::string& name, const std::string& bytes) {
-  platform::Target target;
-  if (!platform::can_replace(here(), name.c_str(), &target)) return false;
-  int file = -1;
-  if (platform::create_temp_file(here(), &target, &file) != platform::kOpened) return false;
-  write_bytes(file, bytes);
-  return platform::install_file(file, name.c_str(), &target) == platform::kInstalled;
-}
-
-// Writes `bytes` as the new file `name`; false when anything is there.
-bool create_new_file(const std::string& name, const std::string& bytes) {
-  int file = -1;
-  if (platform::create_temp_file(here(), nullptr, &file) != platform::kOpened) return false;
-  write_bytes(file, bytes);
-  return platform::install_file(file, name.c_str(), nullptr) == platform::kInstalled;
+// here(), or as a new file where nothing has the name (`only_new`).
+bool put_bytes(const std::string& name, const std::string& bytes, bool only_new) {
+  hosted::StringSource source(bytes);
+  return put_file_in_place(name, &source, only_new);
 }
 
 bool remove_if_there(const std::string& name) {
@@ -212,7 +183,7 @@ bool MoveDirectory::write_collection(const std::string& name, const Collection& 
     print_error(shown(name) + ": its records would not all be drawn as they stand; left as it is");
     return false;
   }
-  if (!replace_file(name, bytes)) {
+  if (!put_bytes(name, bytes, false)) {
     print_error(shown(name) + ": could not be replaced; left as it is");
     return false;
   }
@@ -223,7 +194,7 @@ bool MoveDirectory::create_collection(const std::string& name,
                                       const std::vector<std::string>& records) {
   const std::string bytes = collection_bytes(records);
   std::vector<std::string> check;
-  return records_of(bytes, &check) && create_new_file(name, bytes);
+  return records_of(bytes, &check) && put_bytes(name, bytes, true);
 }
 
 bool MoveDirectory::write_parked() {
@@ -235,7 +206,7 @@ bool MoveDirectory::write_parked() {
     print_error(shown(kParkedName) + ": could not be removed");
     return false;
   }
-  if (!replace_file(kParkedName, parked_bytes(entries_))) {
+  if (!put_bytes(kParkedName, parked_bytes(entries_), false)) {
     print_error(shown(kParkedName) + ": could not be written");
     return false;
   }
