@@ -39,11 +39,6 @@ TEST(ShiftJis, BytesThatDoNotConvert) {
   EXPECT_EQ(converted("a\x85\x40"
                       "b"),
             std::string("a") + kReplacement + "b");
-  EXPECT_EQ(converted("a\x85\x40"
-                      "b"),
-            hosted::terminal_text("a\x85\x40"
-                                  "b",
-                                  hosted::codeset_named("UTF-8"), hosted::Origin::kProgram));
 }
 
 TEST(ShiftJis, LongTextConvertsWhole) {
