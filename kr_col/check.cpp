@@ -39,16 +39,16 @@ void put(const std::string& text) {
 
 enum class Found { kClean, kProblems, kUnread };
 
-// The problems of one file, on standard output; inside its directory.
+// The problems of one file, on standard output.
 // *first: no file is in the document yet.
 // With `contrast`, the records below it are problems too (kind unreadable);
 // that reading holds the file's bytes.
 Found check_file(const CollectionFile& file, bool json,
                  const std::optional<hosted::Threshold>& contrast, bool* first) {
-  const InDirectory inside(file.directory);
+  hosted::HostDirectory inside(file.directory);
   FileIdentity identity;
-  hosted::Examination examination(sources_of(file, &identity), file.pending);
-  if (!inside.entered() || !examination.summarize()) {
+  hosted::Examination examination(sources_of(inside.get(), file, &identity), file.pending);
+  if (!inside.opened() || !examination.summarize()) {
     report_unread(file, identity);
     return Found::kUnread;
   }
@@ -66,7 +66,7 @@ Found check_file(const CollectionFile& file, bool json,
   bool unread = !read;
   if (read && contrast) {
     std::string bytes;
-    unread = hosted::read_file_bytes(here(), std::string(file.name).c_str(), &bytes) != platform::kOpened;
+    unread = hosted::read_file_bytes(inside.get(), std::string(file.name).c_str(), &bytes) != platform::kOpened;
     for (const Unreadable& record : unread ? std::vector<Unreadable>()
                                            : unreadable_records(hosted::examine_collection(bytes),
                                                                 *contrast)) {

@@ -1,5 +1,5 @@
-// Listing collection files through the platform's directory search, inside
-// each directory.
+// Listing collection files through the platform's directory search, in
+// each directory opened.
 #include "kr_col/collection_files.h"
 
 #include <string.h>
@@ -29,12 +29,13 @@ void throw_when_out_of_memory(platform::SearchStatus status) {
   if (status == platform::kUnreadable && errno == ENOMEM) throw std::bad_alloc();
 }
 
-// Appends the matches of `pattern` in the current directory, `host_directory`.
-bool list(const std::string& host_directory, const char* pattern, bool pending,
+// Appends the matches of `pattern` in `directory`, the host directory
+// `host_directory`.
+bool list(platform::Directory* directory, const std::string& host_directory, const char* pattern, bool pending,
           std::vector<CollectionFile>* files) {
   platform::FindRecord found = {};
   platform::SearchStatus status;
-  while ((status = platform::find_file(&here(), pattern, &found)) == platform::kFound) {
+  while ((status = platform::find_file(directory, pattern, &found)) == platform::kFound) {
     files->push_back(CollectionFile{host_directory, found.name, hosted::joined_path(host_directory, found.name),
                                     pending, found.size});
   }
@@ -44,16 +45,16 @@ bool list(const std::string& host_directory, const char* pattern, bool pending,
 
 bool list_directory(const std::string& host_directory, Wanted wanted,
                     std::vector<CollectionFile>* files) {
-  const InDirectory inside(host_directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory inside(host_directory);
+  if (!inside.opened()) {
     print_error(host_directory + ": " +
                 (inside.error() == EACCES ? "the directory cannot be read"
                                           : std::string(strerror(inside.error()))));
     return false;
   }
-  if (list(host_directory, kCollectionPattern, false, files) &&
+  if (list(&inside.get(), host_directory, kCollectionPattern, false, files) &&
       (wanted == Wanted::kCollections ||
-       list(host_directory, kPendingPattern, true, files))) {
+       list(&inside.get(), host_directory, kPendingPattern, true, files))) {
     return true;
   }
   print_error(host_directory + ": the directory cannot be read");
@@ -76,8 +77,8 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
                 ")");
     return false;
   }
-  const InDirectory inside(directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory inside(directory);
+  if (!inside.opened()) {
     print_error(host_path + ": " + strerror(inside.error()));
     return false;
   }
@@ -87,7 +88,7 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
   // file) cannot be taken.
   platform::FindRecord found = {};
   const platform::SearchStatus status = name.find_first_of("?*") == std::string::npos
-                                            ? platform::find_file(&here(), name.c_str(), &found)
+                                            ? platform::find_file(&inside.get(), name.c_str(), &found)
                                             : platform::kNoMatch;
   throw_when_out_of_memory(status);
   if (status != platform::kFound) {
@@ -123,25 +124,6 @@ bool take_path(const std::string& path, bool directory_only, Wanted wanted,
 }
 
 }  // namespace
-
-namespace {
-
-InDirectory* innermost = nullptr;  // the latest InDirectory still alive
-
-}  // namespace
-
-InDirectory::InDirectory(const std::string& host_directory)
-    : opened_(host_directory), outer_(innermost) {
-  innermost = this;
-}
-
-InDirectory::~InDirectory() {
-  innermost = outer_;
-}
-
-platform::Directory& here() {
-  return innermost->opened_.get();
-}
 
 bool gather_collection_files(const std::vector<std::string>& paths, Wanted wanted,
                              std::vector<CollectionFile>* files) {
@@ -179,8 +161,10 @@ namespace {
 // The file's bytes as they are on disk, hashed as they are read.
 class FileSource : public hosted::ByteSource {
  public:
-  FileSource(const CollectionFile& file, FileIdentity* identity)
-      : name_(file.name), size_(file.size), identity_(identity) {}
+  FileSource(const platform::Directory& directory, const CollectionFile& file,
+             FileIdentity* identity)
+      : directory_(directory),
+        name_(file.name), size_(file.size), identity_(identity) {}
   ~FileSource() override { close(); }
 
   bool restart() override {
@@ -188,7 +172,7 @@ class FileSource : public hosted::ByteSource {
     read_ = 0;
     hash_ = kHashStart;
     ended_ = false;
-    failed_ = platform::open_file(here(), name_.c_str(), platform::kReadBinary, &file_) !=
+    failed_ = platform::open_file(directory_, name_.c_str(), platform::kReadBinary, &file_) !=
               platform::kOpened;
     if (failed_) {
       file_ = -1;
@@ -243,7 +227,8 @@ class FileSource : public hosted::ByteSource {
     file_ = -1;
   }
 
-  std::string name_;  // in here()
+  const platform::Directory& directory_;
+  std::string name_;  // in directory_
   int32_t size_;
   FileIdentity* identity_;
   int file_ = -1;
@@ -255,8 +240,11 @@ class FileSource : public hosted::ByteSource {
 
 }  // namespace
 
-hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity) {
-  return [file, identity] { return std::unique_ptr<hosted::ByteSource>(new FileSource(file, identity)); };
+hosted::SourceMaker sources_of(const platform::Directory& directory, const CollectionFile& file,
+                               FileIdentity* identity) {
+  return [&directory, file, identity] {
+    return std::unique_ptr<hosted::ByteSource>(new FileSource(directory, file, identity));
+  };
 }
 
 void report_unread(const CollectionFile& file, const FileIdentity& identity) {
@@ -264,22 +252,22 @@ void report_unread(const CollectionFile& file, const FileIdentity& identity) {
 }
 
 bool read_collection_file(const CollectionFile& file, std::string* bytes) {
-  const InDirectory inside(file.directory);
-  if (!inside.entered() ||
-      hosted::read_file_bytes(here(), file.name.c_str(), bytes) != platform::kOpened) {
+  hosted::HostDirectory inside(file.directory);
+  if (!inside.opened() ||
+      hosted::read_file_bytes(inside.get(), file.name.c_str(), bytes) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return false;
   }
   return true;
 }
 
-bool put_file_in_place(const std::string& name, hosted::ByteSource* source, bool only_new,
+bool put_file_in_place(const platform::Directory& directory, const std::string& name, hosted::ByteSource* source, bool only_new,
                        const bool* changed) {
   platform::Target target;
   const platform::Target* replaced = only_new ? nullptr : &target;
-  if (replaced != nullptr && !platform::can_replace(here(), name.c_str(), &target)) return false;
+  if (replaced != nullptr && !platform::can_replace(directory, name.c_str(), &target)) return false;
   int file = -1;
-  if (platform::create_temp_file(here(), replaced, &file) != platform::kOpened) return false;
+  if (platform::create_temp_file(directory, replaced, &file) != platform::kOpened) return false;
   bool written = true;
   try {
     written = source->restart();

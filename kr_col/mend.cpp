@@ -27,19 +27,19 @@ struct Options {
 enum class Outcome { kClean, kMended, kLeft, kFailed };
 
 Outcome mend_file(const CollectionFile& file, const Options& options) {
-  const InDirectory inside(file.directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory inside(file.directory);
+  if (!inside.opened()) {
     print_error(file.shown + ": cannot be read");
     return Outcome::kFailed;
   }
-  if (!options.dry_run && !platform::hold_directory(&here())) {
+  if (!options.dry_run && !platform::hold_directory(&inside.get())) {
     print_error(file.shown + ": another run of kr_tints holds its directory; left as it is");
     return Outcome::kFailed;
   }
   // Read once held, so that no filing run appends between the reading and
   // the replacement.
   FileIdentity identity;
-  const hosted::SourceMaker input = sources_of(file, &identity);
+  const hosted::SourceMaker input = sources_of(inside.get(), file, &identity);
   hosted::Examination before(input, file.pending);
   bool problems = false;
   if (!before.summarize() ||
@@ -88,7 +88,7 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
     return Outcome::kMended;
   }
   MendedSource mended(input(), before.summary(), mending);
-  if (!put_file_in_place(file.name, &mended, false, &identity.changed)) {
+  if (!put_file_in_place(inside.get(), file.name, &mended, false, &identity.changed)) {
     if (identity.changed) {
       print_error(file.shown + ": changed while it was read; left as it is");
     } else {

@@ -65,16 +65,17 @@ bool fixed_records_of(const std::string& bytes, std::vector<std::string>* record
 }
 
 // Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of
-// here(), or as a new file where nothing has the name (`only_new`).
-bool put_bytes(const std::string& name, const std::string& bytes, bool only_new) {
+// `directory`, or as a new file where nothing has the name (`only_new`).
+bool put_bytes(const platform::Directory& directory, const std::string& name,
+               const std::string& bytes, bool only_new) {
   hosted::StringSource source(bytes);
-  return put_file_in_place(name, &source, only_new);
+  return put_file_in_place(directory, name, &source, only_new);
 }
 
-bool remove_if_there(const std::string& name) {
+bool remove_if_there(const platform::Directory& directory, const std::string& name) {
   std::string bytes;
-  if (hosted::read_file_bytes(here(), name.c_str(), &bytes) == platform::kMissing) return true;
-  return hosted::remove_file(here(), name.c_str());
+  if (hosted::read_file_bytes(directory, name.c_str(), &bytes) == platform::kMissing) return true;
+  return hosted::remove_file(directory, name.c_str());
 }
 
 }  // namespace
@@ -119,19 +120,19 @@ std::string MoveDirectory::shown(const std::string& name) const {
 }
 
 bool MoveDirectory::open() {
-  inside_ = std::make_unique<InDirectory>(host_directory_);
-  if (!inside_->entered()) {
+  inside_ = std::make_unique<hosted::HostDirectory>(host_directory_);
+  if (!inside_->opened()) {
     print_error(shown_ + ": the directory cannot be entered");
     return false;
   }
-  if (!platform::hold_directory(&here())) {
+  if (!platform::hold_directory(&directory())) {
     print_error(shown_ + ": another run of kr_tints holds the directory; nothing is moved");
     return false;
   }
   // What runs that died left, whether or not this one writes.
-  hosted::clear_debris(here());
+  hosted::clear_debris(directory());
   std::string bytes;
-  const platform::OpenStatus status = hosted::read_file_bytes(here(), std::string(kParkedName).c_str(), &bytes);
+  const platform::OpenStatus status = hosted::read_file_bytes(directory(), std::string(kParkedName).c_str(), &bytes);
   if (status == platform::kMissing) return true;
   std::string problem;
   if (status != platform::kOpened) {
@@ -153,7 +154,7 @@ bool MoveDirectory::open() {
 bool MoveDirectory::read_collection(const std::string& name, Collection* collection) {
   std::string bytes;
   collection->records.clear();
-  const platform::OpenStatus status = hosted::read_file_bytes(here(), std::string(name).c_str(), &bytes);
+  const platform::OpenStatus status = hosted::read_file_bytes(directory(), std::string(name).c_str(), &bytes);
   collection->exists = status != platform::kMissing;
   if (status == platform::kMissing) return true;
   if (status != platform::kOpened) {
@@ -173,7 +174,7 @@ bool MoveDirectory::write_collection(const std::string& name, const Collection& 
   if (collection.records.empty()) {
     // The last record gone: the file leaves the draw. The parked file's
     // next replacement syncs the directory.
-    if (remove_if_there(name)) return true;
+    if (remove_if_there(directory(), name)) return true;
     print_error(shown(name) + ": could not be removed");
     return false;
   }
@@ -183,7 +184,7 @@ bool MoveDirectory::write_collection(const std::string& name, const Collection& 
     print_error(shown(name) + ": its records would not all be drawn as they stand; left as it is");
     return false;
   }
-  if (!put_bytes(name, bytes, false)) {
+  if (!put_bytes(directory(), name, bytes, false)) {
     print_error(shown(name) + ": could not be replaced; left as it is");
     return false;
   }
@@ -194,19 +195,19 @@ bool MoveDirectory::create_collection(const std::string& name,
                                       const std::vector<std::string>& records) {
   const std::string bytes = collection_bytes(records);
   std::vector<std::string> check;
-  return records_of(bytes, &check) && put_bytes(name, bytes, true);
+  return records_of(bytes, &check) && put_bytes(directory(), name, bytes, true);
 }
 
 bool MoveDirectory::write_parked() {
   if (entries_.empty()) {
-    if (!parked_exists_ || remove_if_there(kParkedName)) {
+    if (!parked_exists_ || remove_if_there(directory(), kParkedName)) {
       parked_exists_ = false;
       return true;
     }
     print_error(shown(kParkedName) + ": could not be removed");
     return false;
   }
-  if (!put_bytes(kParkedName, parked_bytes(entries_), false)) {
+  if (!put_bytes(directory(), kParkedName, parked_bytes(entries_), false)) {
     print_error(shown(kParkedName) + ": could not be written");
     return false;
   }
