@@ -76,8 +76,8 @@ std::string bare_name(const char* line) {
 int32_t find_name(const CollectionFile& file, const std::string& text) {
   hosted::HostDirectory inside(file.directory);
   int handle = -1;
-  if (!inside.opened() ||
-      platform::open_file(inside.get(), file.name.c_str(), platform::kReadText, &handle) != platform::kOpened) {
+  if (!inside.opened() || platform::open_file(inside.get(), file.name.c_str(), platform::kReadText,
+                                              &handle) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return -1;
   }

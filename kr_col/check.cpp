@@ -66,7 +66,8 @@ Found check_file(const CollectionFile& file, bool json,
   bool unread = !read;
   if (read && contrast) {
     std::string bytes;
-    unread = hosted::read_file_bytes(inside.get(), std::string(file.name).c_str(), &bytes) != platform::kOpened;
+    unread = hosted::read_file_bytes(inside.get(), std::string(file.name).c_str(), &bytes) !=
+             platform::kOpened;
     for (const Unreadable& record : unread ? std::vector<Unreadable>()
                                            : unreadable_records(hosted::examine_collection(bytes),
                                                                 *contrast)) {

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "colordata/file_names.h"
 #include "common/program_state.h"
@@ -31,13 +31,14 @@ void throw_when_out_of_memory(platform::SearchStatus status) {
 
 // Appends the matches of `pattern` in `directory`, the host directory
 // `host_directory`.
-bool list(platform::Directory* directory, const std::string& host_directory, const char* pattern, bool pending,
-          std::vector<CollectionFile>* files) {
+bool list(platform::Directory* directory, const std::string& host_directory, const char* pattern,
+          bool pending, std::vector<CollectionFile>* files) {
   platform::FindRecord found = {};
   platform::SearchStatus status;
   while ((status = platform::find_file(directory, pattern, &found)) == platform::kFound) {
-    files->push_back(CollectionFile{host_directory, found.name, hosted::joined_path(host_directory, found.name),
-                                    pending, found.size});
+    files->push_back(CollectionFile{host_directory, found.name,
+                                    hosted::joined_path(host_directory, found.name), pending,
+                                    found.size});
   }
   throw_when_out_of_memory(status);
   return status != platform::kUnreadable;
@@ -73,8 +74,7 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
   const bool pending = hosted::matches_dos_wildcard(kPendingPattern, name.c_str());
   if (!hosted::has_collection_extension(name) && !(pending && wanted != Wanted::kCollections)) {
     print_error(host_path + ": not a collection file (" +
-                (wanted == Wanted::kCollections ? kCollectionPattern : collection_names()) +
-                ")");
+                (wanted == Wanted::kCollections ? kCollectionPattern : collection_names()) + ")");
     return false;
   }
   hosted::HostDirectory inside(directory);
@@ -87,9 +87,10 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
   // list (not an 8.3 name, a link that may not be followed, no regular
   // file) cannot be taken.
   platform::FindRecord found = {};
-  const platform::SearchStatus status = name.find_first_of("?*") == std::string::npos
-                                            ? platform::find_file(&inside.get(), name.c_str(), &found)
-                                            : platform::kNoMatch;
+  const platform::SearchStatus status =
+      name.find_first_of("?*") == std::string::npos
+          ? platform::find_file(&inside.get(), name.c_str(), &found)
+          : platform::kNoMatch;
   throw_when_out_of_memory(status);
   if (status != platform::kFound) {
     print_error(host_path + ": " + (status == platform::kUnreadable ? "the directory cannot be read"
@@ -99,9 +100,10 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
     return false;
   }
   const bool bare = host_path.find('/') == std::string::npos;
-  files->push_back(CollectionFile{directory, found.name,
-                                  bare ? std::string(found.name) : hosted::joined_path(directory, found.name),
-                                  pending, found.size});
+  files->push_back(
+      CollectionFile{directory, found.name,
+                     bare ? std::string(found.name) : hosted::joined_path(directory, found.name),
+                     pending, found.size});
   return true;
 }
 
@@ -163,8 +165,7 @@ class FileSource : public hosted::ByteSource {
  public:
   FileSource(const platform::Directory& directory, const CollectionFile& file,
              FileIdentity* identity)
-      : directory_(directory),
-        name_(file.name), size_(file.size), identity_(identity) {}
+      : directory_(directory), name_(file.name), size_(file.size), identity_(identity) {}
   ~FileSource() override { close(); }
 
   bool restart() override {
@@ -204,7 +205,7 @@ class FileSource : public hosted::ByteSource {
   bool failed() const override { return failed_; }
 
  private:
-  static constexpr size_t kMostAtOnce = size_t{1} << 20;  // fits an int32_t count
+  static constexpr size_t kMostAtOnce = size_t{1} << 20;         // fits an int32_t count
   static constexpr uint64_t kHashStart = 14695981039346656037u;  // FNV-1a
 
   // The end of a whole reading: the same bytes as the first one.
@@ -261,8 +262,8 @@ bool read_collection_file(const CollectionFile& file, std::string* bytes) {
   return true;
 }
 
-bool put_file_in_place(const platform::Directory& directory, const std::string& name, hosted::ByteSource* source, bool only_new,
-                       const bool* changed) {
+bool put_file_in_place(const platform::Directory& directory, const std::string& name,
+                       hosted::ByteSource* source, bool only_new, const bool* changed) {
   platform::Target target;
   const platform::Target* replaced = only_new ? nullptr : &target;
   if (replaced != nullptr && !platform::can_replace(directory, name.c_str(), &target)) return false;

@@ -176,7 +176,8 @@ int run_grow(const std::vector<std::string>& words) {
   if (!place.open()) return kExitProblems;
   Collection existing;
   std::string bytes;
-  if (hosted::read_file_bytes(place.directory(), std::string(name).c_str(), &bytes) != platform::kMissing) {
+  if (hosted::read_file_bytes(place.directory(), std::string(name).c_str(), &bytes) !=
+      platform::kMissing) {
     print_error(options.file + ": exists; grow makes a new collection file only");
     return kExitProblems;
   }

@@ -132,7 +132,8 @@ bool MoveDirectory::open() {
   // What runs that died left, whether or not this one writes.
   hosted::clear_debris(directory());
   std::string bytes;
-  const platform::OpenStatus status = hosted::read_file_bytes(directory(), std::string(kParkedName).c_str(), &bytes);
+  const platform::OpenStatus status =
+      hosted::read_file_bytes(directory(), std::string(kParkedName).c_str(), &bytes);
   if (status == platform::kMissing) return true;
   std::string problem;
   if (status != platform::kOpened) {
@@ -154,7 +155,8 @@ bool MoveDirectory::open() {
 bool MoveDirectory::read_collection(const std::string& name, Collection* collection) {
   std::string bytes;
   collection->records.clear();
-  const platform::OpenStatus status = hosted::read_file_bytes(directory(), std::string(name).c_str(), &bytes);
+  const platform::OpenStatus status =
+      hosted::read_file_bytes(directory(), std::string(name).c_str(), &bytes);
   collection->exists = status != platform::kMissing;
   if (status == platform::kMissing) return true;
   if (status != platform::kOpened) {

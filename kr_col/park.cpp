@@ -120,11 +120,12 @@ int run_unpark(const std::vector<std::string>& words) {
     return usage_error(rest[0] + ": not a parked file (" + kParkedName + ")");
   }
   if (line.given("into") && (into.find('/') != std::string::npos || !collection_name(into))) {
-    return usage_error("--into " + into +
-                       ": the name of a collection file (" + collection_names() + ") beside the parked file");
+    return usage_error("--into " + into + ": the name of a collection file (" + collection_names() +
+                       ") beside the parked file");
   }
   const size_t slash = rest[0].rfind('/');
-  const std::string shown_directory = slash == std::string::npos ? "" : rest[0].substr(0, slash + 1);
+  const std::string shown_directory =
+      slash == std::string::npos ? "" : rest[0].substr(0, slash + 1);
   MoveDirectory moves(directory, shown_directory);
   if (!moves.open()) return kExitProblems;
   std::vector<ParkedEntry>& entries = moves.entries();

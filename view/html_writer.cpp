@@ -135,8 +135,8 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   if (current) {
     text += "current set";
     if (set.has_source_name) {
-      text += ", from <span class=\"source\" lang=\"ja\">" + html_text(hosted::utf8_from_shift_jis(set.source_name)) +
-              "</span>";
+      text += ", from <span class=\"source\" lang=\"ja\">" +
+              html_text(hosted::utf8_from_shift_jis(set.source_name)) + "</span>";
     }
   } else {
     text += "record <span class=\"number\">" + std::to_string(set.number) + "</span>";

@@ -227,7 +227,8 @@ class Walk {
       return;
     }
     if (part_ != Part::kCollections) {
-      const hosted::HostPath color = hosted::find_host_path(hosted::joined_path(host_path, kColorFileName));
+      const hosted::HostPath color =
+          hosted::find_host_path(hosted::joined_path(host_path, kColorFileName));
       if (color.found) color_file(in.get(), color.path, hosted::name_part(color.path));
     }
     if (part_ == Part::kColorFiles) return;

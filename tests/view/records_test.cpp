@@ -292,11 +292,14 @@ TEST_F(Records, WholeFilesReadEveryByteAsItIs) {
     std::string bytes;
   } cases[] = {
       {"an empty file", ""},
-      {"line ends of every kind and a Ctrl-Z", "a\r\nb\nc\rd\x1A" "e"},
+      {"line ends of every kind and a Ctrl-Z",
+       "a\r\nb\nc\rd\x1A"
+       "e"},
       {"NUL bytes, one last", std::string("x\0y\0", 4)},
       {"every byte value", every},
       {"a line longer than any read", std::string(10000, 'L') + "\n" + every},
-      {"many short lines", [] {
+      {"many short lines",
+       [] {
          std::string lines;
          for (int i = 0; i < 3000; ++i) lines += std::string(1, static_cast<char>(i)) + "\r\n";
          return lines;
