@@ -80,16 +80,7 @@ LineProblem parse_fields(const char* line, int* values, int count, int range,
 // A line equal to what make_* writes for its own values.
 bool in_written_form(const char* line, bool palette) {
   char made[kLineSize];
-  if (palette) {
-    int values[kPaletteValues];
-    if (parse_palette_line(line, values) != LineProblem::kNone) return false;
-    if (!make_palette_line(made, values)) return false;
-  } else {
-    int values[kAttributeValues];
-    if (parse_attribute_line(line, values) != LineProblem::kNone) return false;
-    if (!make_attribute_line(made, values)) return false;
-  }
-  return text_equal(made, line);
+  return written_form(line, palette, made) && text_equal(made, line);
 }
 
 }  // namespace

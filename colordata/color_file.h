@@ -43,6 +43,20 @@ enum class LineProblem {
 LineProblem parse_palette_line(const char* line, int (&values)[kPaletteValues]);
 LineProblem parse_attribute_line(const char* line, int (&values)[kAttributeValues]);
 
+// The written form of a palette (`palette`) or attribute line, what make_*
+// writes for the values its fields hold, into `made`. False when they do
+// not hold values in range.
+inline bool written_form(const char* line, bool palette, char (&made)[kLineSize]) {
+  if (palette) {
+    int values[kPaletteValues];
+    return parse_palette_line(line, values) == LineProblem::kNone &&
+           make_palette_line(made, values);
+  }
+  int values[kAttributeValues];
+  return parse_attribute_line(line, values) == LineProblem::kNone &&
+         make_attribute_line(made, values);
+}
+
 // Reads the 18 lines of the color file `name` of `directory` (missing lines
 // come back empty). False when it cannot be opened.
 bool read_color_file(const platform::Directory& directory, const char* name,

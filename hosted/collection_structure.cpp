@@ -43,12 +43,6 @@ LayoutWidths measure(Layout layout) {
   return widths;
 }
 
-// The header line without its line end.
-std::string_view header_text() {
-  std::string_view header = kCollectionHeaderLine;
-  return header.substr(0, header.size() - 1);
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -527,6 +521,17 @@ constexpr const char* kKindNames[] = {"never drawn", "not in the file", "read sh
 
 const char* kind_name(ProblemKind kind) {
   return word_of<ProblemKind::kNotFiled>(kKindNames, kind);
+}
+
+constexpr const char* kLayoutNames[] = {"current", "headerless"};
+
+const char* layout_name(Layout layout) {
+  return word_of<Layout::kHeaderless>(kLayoutNames, layout);
+}
+
+std::string_view header_text() {
+  std::string_view header = kCollectionHeaderLine;
+  return header.substr(0, header.size() - 1);
 }
 
 size_t Summary::line_of(int32_t record, int line) const {

@@ -34,6 +34,12 @@ struct LayoutWidths {
 };
 const LayoutWidths& widths_of(Layout layout);
 
+// The word of a layout, as the JSON documents name it.
+const char* layout_name(Layout layout);
+
+// The header line of the current layout without its line end.
+std::string_view header_text();
+
 // The longest line a 64-byte line read takes whole.
 constexpr size_t kLongestWholeLine = 62;
 

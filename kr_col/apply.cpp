@@ -44,10 +44,10 @@ namespace {
 // The records `file` holds by its lines, as check counts them; -1, after a
 // message, when it cannot be read.
 int32_t records_held(const CollectionFile& file) {
-  const InDirectory inside(file.directory);
+  hosted::HostDirectory inside(file.directory);
   FileIdentity identity;
-  hosted::Examination examination(sources_of(file, &identity), file.pending);
-  if (!inside.entered() || !examination.summarize()) {
+  hosted::Examination examination(sources_of(inside.get(), file, &identity), file.pending);
+  if (!inside.opened() || !examination.summarize()) {
     report_unread(file, identity);
     return -1;
   }
@@ -74,10 +74,10 @@ std::string bare_name(const char* line) {
 // The index of the first record of `file` whose data name is `text`, in
 // Shift-JIS or in UTF-8; -1 when none is.
 int32_t find_name(const CollectionFile& file, const std::string& text) {
-  const InDirectory inside(file.directory);
+  hosted::HostDirectory inside(file.directory);
   int handle = -1;
-  if (!inside.entered() ||
-      platform::open_file(here(), file.name.c_str(), platform::kReadText, &handle) != platform::kOpened) {
+  if (!inside.opened() || platform::open_file(inside.get(), file.name.c_str(), platform::kReadText,
+                                              &handle) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return -1;
   }
@@ -91,7 +91,7 @@ int32_t find_name(const CollectionFile& file, const std::string& text) {
     read_next_record(&reader, &record);
     if (record.data_name[0] == '\0') break;  // the file has ended
     const std::string name = bare_name(record.data_name);
-    if (name == text || shown_name(name) == text) found = index;
+    if (name == text || hosted::utf8_from_shift_jis(name) == text) found = index;
   }
   platform::close_file(handle);
   return found;

@@ -17,16 +17,12 @@
 namespace kr_col {
 namespace {
 
-const char* layout_name(Layout layout) {
-  return layout == Layout::kCurrent ? "current" : "headerless";
-}
-
 std::string json_head(const CollectionFile& file, const hosted::Summary& s) {
   return "  {\"file\": " + hosted::json_string(file.name) +
          ", \"path\": " + hosted::json_string(file.shown) +
          ", \"pending\": " + (file.pending ? "true" : "false") +
-         ", \"layout\": \"" + layout_name(s.layout) + "\", \"read_as\": \"" +
-         layout_name(s.layout_read) +
+         ", \"layout\": \"" + hosted::layout_name(s.layout) + "\", \"read_as\": \"" +
+         hosted::layout_name(s.layout_read) +
          "\", \"records_in_file\": " + std::to_string(s.records_in_file) +
          ", \"records_drawn\": " + std::to_string(s.records_drawn) + ", \"problems\": [";
 }
@@ -43,16 +39,16 @@ void put(const std::string& text) {
 
 enum class Found { kClean, kProblems, kUnread };
 
-// The problems of one file, on standard output; inside its directory.
+// The problems of one file, on standard output.
 // *first: no file is in the document yet.
 // With `contrast`, the records below it are problems too (kind unreadable);
 // that reading holds the file's bytes.
 Found check_file(const CollectionFile& file, bool json,
                  const std::optional<hosted::Threshold>& contrast, bool* first) {
-  const InDirectory inside(file.directory);
+  hosted::HostDirectory inside(file.directory);
   FileIdentity identity;
-  hosted::Examination examination(sources_of(file, &identity), file.pending);
-  if (!inside.entered() || !examination.summarize()) {
+  hosted::Examination examination(sources_of(inside.get(), file, &identity), file.pending);
+  if (!inside.opened() || !examination.summarize()) {
     report_unread(file, identity);
     return Found::kUnread;
   }
@@ -70,7 +66,8 @@ Found check_file(const CollectionFile& file, bool json,
   bool unread = !read;
   if (read && contrast) {
     std::string bytes;
-    unread = hosted::read_file_bytes(here(), std::string(file.name).c_str(), &bytes) != platform::kOpened;
+    unread = hosted::read_file_bytes(inside.get(), std::string(file.name).c_str(), &bytes) !=
+             platform::kOpened;
     for (const Unreadable& record : unread ? std::vector<Unreadable>()
                                            : unreadable_records(hosted::examine_collection(bytes),
                                                                 *contrast)) {

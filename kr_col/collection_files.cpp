@@ -1,18 +1,17 @@
-// Listing collection files through the platform's directory search, inside
-// each directory.
+// Listing collection files through the platform's directory search, in
+// each directory opened.
 #include "kr_col/collection_files.h"
 
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <cstring>
 #include <memory>
+#include <new>
 
-#include "colordata/directory_lookup.h"
 #include "colordata/file_names.h"
-#include "common/console_texts.h"
 #include "common/program_state.h"
 #include "common/text.h"
 #include "hosted/file_bytes.h"
@@ -24,45 +23,22 @@
 namespace kr_col {
 namespace {
 
-std::string joined(const std::string& directory, const std::string& name) {
-  return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-// "." for a bare name, "/" for a name in the root.
-void split_host_path(const std::string& path, std::string* directory, std::string* name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *directory = ".";
-    *name = path;
-    return;
-  }
-  *directory = slash == 0 ? "/" : path.substr(0, slash);
-  *name = path.substr(slash + 1);
-}
-
 // A search that had no memory for its listing is out of memory, as any
 // allocation of the program that fails.
 void throw_when_out_of_memory(platform::SearchStatus status) {
   if (status == platform::kUnreadable && errno == ENOMEM) throw std::bad_alloc();
 }
 
-bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
-  const size_t length = strlen(suffix);
-  if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (ascii_upper(text[text.size() - length + i]) != ascii_upper(suffix[i])) return false;
-  }
-  return true;
-}
-
-// Appends the matches of `pattern` in the current directory, `host_directory`.
-bool list(const std::string& host_directory, const char* pattern, bool pending,
-          std::vector<CollectionFile>* files) {
+// Appends the matches of `pattern` in `directory`, the host directory
+// `host_directory`.
+bool list(platform::Directory* directory, const std::string& host_directory, const char* pattern,
+          bool pending, std::vector<CollectionFile>* files) {
   platform::FindRecord found = {};
   platform::SearchStatus status;
-  while ((status = platform::find_file(&here(), pattern, &found)) == platform::kFound) {
-    files->push_back(CollectionFile{host_directory, found.name, joined(host_directory, found.name),
-                                    pending, found.size});
+  while ((status = platform::find_file(directory, pattern, &found)) == platform::kFound) {
+    files->push_back(CollectionFile{host_directory, found.name,
+                                    hosted::joined_path(host_directory, found.name), pending,
+                                    found.size});
   }
   throw_when_out_of_memory(status);
   return status != platform::kUnreadable;
@@ -70,16 +46,16 @@ bool list(const std::string& host_directory, const char* pattern, bool pending,
 
 bool list_directory(const std::string& host_directory, Wanted wanted,
                     std::vector<CollectionFile>* files) {
-  const InDirectory inside(host_directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory inside(host_directory);
+  if (!inside.opened()) {
     print_error(host_directory + ": " +
                 (inside.error() == EACCES ? "the directory cannot be read"
                                           : std::string(strerror(inside.error()))));
     return false;
   }
-  if (list(host_directory, kCollectionPattern, false, files) &&
+  if (list(&inside.get(), host_directory, kCollectionPattern, false, files) &&
       (wanted == Wanted::kCollections ||
-       list(host_directory, kPendingPattern, true, files))) {
+       list(&inside.get(), host_directory, kPendingPattern, true, files))) {
     return true;
   }
   print_error(host_directory + ": the directory cannot be read");
@@ -93,17 +69,16 @@ constexpr off_t kTooLarge = off_t{1} << 31;
 // `host_path` names an existing file of `size` bytes, as its status gave.
 bool take_file(const std::string& host_path, off_t size, Wanted wanted,
                std::vector<CollectionFile>* files) {
-  std::string directory;
-  std::string name;
-  split_host_path(host_path, &directory, &name);
+  const std::string directory = hosted::directory_part(host_path);
+  const std::string name = hosted::name_part(host_path);
   const bool pending = hosted::matches_dos_wildcard(kPendingPattern, name.c_str());
-  if (!ends_with_ignoring_case(name, ".COL") && !(pending && wanted != Wanted::kCollections)) {
+  if (!hosted::has_collection_extension(name) && !(pending && wanted != Wanted::kCollections)) {
     print_error(host_path + ": not a collection file (" +
-                (wanted == Wanted::kCollections ? "*.COL" : "*.COL or GDmmdd_k.DAT") + ")");
+                (wanted == Wanted::kCollections ? kCollectionPattern : collection_names()) + ")");
     return false;
   }
-  const InDirectory inside(directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory inside(directory);
+  if (!inside.opened()) {
     print_error(host_path + ": " + strerror(inside.error()));
     return false;
   }
@@ -112,9 +87,10 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
   // list (not an 8.3 name, a link that may not be followed, no regular
   // file) cannot be taken.
   platform::FindRecord found = {};
-  const platform::SearchStatus status = name.find_first_of("?*") == std::string::npos
-                                            ? platform::find_file(&here(), name.c_str(), &found)
-                                            : platform::kNoMatch;
+  const platform::SearchStatus status =
+      name.find_first_of("?*") == std::string::npos
+          ? platform::find_file(&inside.get(), name.c_str(), &found)
+          : platform::kNoMatch;
   throw_when_out_of_memory(status);
   if (status != platform::kFound) {
     print_error(host_path + ": " + (status == platform::kUnreadable ? "the directory cannot be read"
@@ -124,9 +100,10 @@ bool take_file(const std::string& host_path, off_t size, Wanted wanted,
     return false;
   }
   const bool bare = host_path.find('/') == std::string::npos;
-  files->push_back(CollectionFile{directory, found.name,
-                                  bare ? std::string(found.name) : joined(directory, found.name),
-                                  pending, found.size});
+  files->push_back(
+      CollectionFile{directory, found.name,
+                     bare ? std::string(found.name) : hosted::joined_path(directory, found.name),
+                     pending, found.size});
   return true;
 }
 
@@ -150,25 +127,6 @@ bool take_path(const std::string& path, bool directory_only, Wanted wanted,
 
 }  // namespace
 
-namespace {
-
-InDirectory* innermost = nullptr;  // the latest InDirectory still alive
-
-}  // namespace
-
-InDirectory::InDirectory(const std::string& host_directory)
-    : opened_(host_directory), outer_(innermost) {
-  innermost = this;
-}
-
-InDirectory::~InDirectory() {
-  innermost = outer_;
-}
-
-platform::Directory& here() {
-  return innermost->opened_.get();
-}
-
 bool gather_collection_files(const std::vector<std::string>& paths, Wanted wanted,
                              std::vector<CollectionFile>* files) {
   if (!paths.empty()) {
@@ -178,27 +136,21 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
     }
     return all;
   }
-  // The color directory of KR_DATA.DAT, found as kr_tints finds it.
-  char directory[kPathSize];
-  switch (look_up_color_directory(directory)) {
-    case Lookup::kNoDataFile:
-      print_kr_tints_text_to_error(texts::error_of(kNoDataFile).message);
-      return false;
-    case Lookup::kNoKeyLine:
-      print_kr_tints_text_to_error(texts::error_of(kNoKeyLine).message);
-      return false;
-    case Lookup::kFound:
-      break;
-  }
-  return take_path(directory, true, wanted, files);
+  // The color directory of KR_DATA.DAT, found as kr_tints finds it; its
+  // messages in the terminal's codeset on a terminal, elsewhere as they are.
+  const hosted::Codeset codeset = hosted::is_terminal(STDERR_FILENO)
+                                      ? hosted::locale_codeset()
+                                      : hosted::codeset_named("shift-jis");
+  std::string directory;
+  return hosted::read_kr_hue_directory(codeset, &directory) &&
+         take_path(directory, true, wanted, files);
 }
 
 bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile* file) {
   std::vector<CollectionFile> found;
-  const hosted::HostPath host = hosted::find_host_path(path);
-  struct stat info;
-  if (stat(host.path.c_str(), &info) == 0 && host.found && S_ISDIR(info.st_mode)) {
-    print_error(host.path + ": a directory, not a collection file");
+  const hosted::FoundSource source = hosted::find_source(path, false);
+  if (source.error == 0 && S_ISDIR(source.info.st_mode)) {
+    print_error(source.host.path + ": a directory, not a collection file");
     return false;
   }
   if (!take_path(path, false, wanted, &found)) return false;
@@ -208,11 +160,12 @@ bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile
 
 namespace {
 
-// The file read through binary line reads, which take every byte as it is.
+// The file's bytes as they are on disk, hashed as they are read.
 class FileSource : public hosted::ByteSource {
  public:
-  FileSource(const CollectionFile& file, FileIdentity* identity)
-      : name_(file.name), size_(file.size), identity_(identity) {}
+  FileSource(const platform::Directory& directory, const CollectionFile& file,
+             FileIdentity* identity)
+      : directory_(directory), name_(file.name), size_(file.size), identity_(identity) {}
   ~FileSource() override { close(); }
 
   bool restart() override {
@@ -220,25 +173,31 @@ class FileSource : public hosted::ByteSource {
     read_ = 0;
     hash_ = kHashStart;
     ended_ = false;
-    failed_ = platform::open_file(here(), name_.c_str(), platform::kReadBinary, &file_) !=
+    failed_ = platform::open_file(directory_, name_.c_str(), platform::kReadBinary, &file_) !=
               platform::kOpened;
     if (failed_) {
       file_ = -1;
     } else if (hosted::file_size(file_) != size_) {
       failed_ = identity_->changed = true;
     }
-    memset(chunk_, kFill, sizeof chunk_);
     return !failed_;
   }
 
   size_t read(char* bytes, size_t count) override {
     size_t given = 0;
     while (given < count && !failed_ && !ended_) {
-      if (at_ == held_) fill();
-      const size_t length = std::min(count - given, held_ - at_);
-      memcpy(bytes + given, chunk_ + at_, length);
-      at_ += length;
-      given += length;
+      const size_t wanted = std::min(count - given, kMostAtOnce);
+      const int32_t got = hosted::read_bytes(file_, bytes + given, static_cast<int32_t>(wanted));
+      if (got <= 0) {
+        if (got < 0) failed_ = true;
+        finish();
+        break;
+      }
+      for (int32_t i = 0; i < got; ++i) {
+        hash_ = (hash_ ^ static_cast<unsigned char>(bytes[given + i])) * 1099511628211u;
+      }
+      read_ += static_cast<uint64_t>(got);
+      given += static_cast<size_t>(got);
     }
     return given;
   }
@@ -246,40 +205,13 @@ class FileSource : public hosted::ByteSource {
   bool failed() const override { return failed_; }
 
  private:
-  // A binary line read stops at a line feed or after kChunk - 1 bytes and
-  // ends what it read with a NUL, leaving the bytes after it as they were.
-  // With the buffer filled beyond by a byte other than NUL, the read's
-  // length shows, NUL bytes of the file included.
-  static constexpr int kChunk = 4096;
-  static constexpr char kFill = 1;
+  static constexpr size_t kMostAtOnce = size_t{1} << 20;         // fits an int32_t count
   static constexpr uint64_t kHashStart = 14695981039346656037u;  // FNV-1a
 
-  void fill() {
-    memset(chunk_, kFill, held_ + 1);
-    at_ = held_ = 0;
-    if (!platform::read_line(file_, chunk_, kChunk)) {
-      finish();
-      return;
-    }
-    const void* line_feed = memchr(chunk_, '\n', kChunk - 1);
-    if (line_feed != nullptr) {
-      held_ = static_cast<size_t>(static_cast<const char*>(line_feed) - chunk_) + 1;
-    } else if (chunk_[kChunk - 1] == '\0') {
-      held_ = kChunk - 1;
-    } else {
-      held_ = static_cast<size_t>(static_cast<const char*>(memrchr(chunk_, '\0', kChunk)) - chunk_);
-    }
-    for (size_t i = 0; i < held_; ++i) {
-      hash_ = (hash_ ^ static_cast<unsigned char>(chunk_[i])) * 1099511628211u;
-    }
-    read_ += held_;
-  }
-
-  // The end of a whole reading: the same bytes as the first one. A read
-  // that fails ends the reads early, as the end of the file does.
+  // The end of a whole reading: the same bytes as the first one.
   void finish() {
     ended_ = true;
-    if (read_ != static_cast<uint64_t>(size_)) {
+    if (failed_ || read_ != static_cast<uint64_t>(size_)) {
       failed_ = true;
       return;
     }
@@ -296,7 +228,8 @@ class FileSource : public hosted::ByteSource {
     file_ = -1;
   }
 
-  std::string name_;  // in here()
+  const platform::Directory& directory_;
+  std::string name_;  // in directory_
   int32_t size_;
   FileIdentity* identity_;
   int file_ = -1;
@@ -304,15 +237,15 @@ class FileSource : public hosted::ByteSource {
   bool ended_ = false;
   uint64_t read_ = 0;
   uint64_t hash_ = kHashStart;
-  char chunk_[kChunk];
-  size_t at_ = 0;
-  size_t held_ = 0;
 };
 
 }  // namespace
 
-hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity) {
-  return [file, identity] { return std::unique_ptr<hosted::ByteSource>(new FileSource(file, identity)); };
+hosted::SourceMaker sources_of(const platform::Directory& directory, const CollectionFile& file,
+                               FileIdentity* identity) {
+  return [&directory, file, identity] {
+    return std::unique_ptr<hosted::ByteSource>(new FileSource(directory, file, identity));
+  };
 }
 
 void report_unread(const CollectionFile& file, const FileIdentity& identity) {
@@ -320,13 +253,45 @@ void report_unread(const CollectionFile& file, const FileIdentity& identity) {
 }
 
 bool read_collection_file(const CollectionFile& file, std::string* bytes) {
-  const InDirectory inside(file.directory);
-  if (!inside.entered() ||
-      hosted::read_file_bytes(here(), file.name.c_str(), bytes) != platform::kOpened) {
+  hosted::HostDirectory inside(file.directory);
+  if (!inside.opened() ||
+      hosted::read_file_bytes(inside.get(), file.name.c_str(), bytes) != platform::kOpened) {
     print_error(file.shown + ": cannot be read");
     return false;
   }
   return true;
+}
+
+bool put_file_in_place(const platform::Directory& directory, const std::string& name,
+                       hosted::ByteSource* source, bool only_new, const bool* changed) {
+  platform::Target target;
+  const platform::Target* replaced = only_new ? nullptr : &target;
+  if (replaced != nullptr && !platform::can_replace(directory, name.c_str(), &target)) return false;
+  int file = -1;
+  if (platform::create_temp_file(directory, replaced, &file) != platform::kOpened) return false;
+  bool written = true;
+  try {
+    written = source->restart();
+    // The text layer writes each line end as CR LF.
+    char chunk[4096];
+    char text[sizeof chunk + 1];
+    for (size_t got; written && (got = source->read(chunk, sizeof chunk)) > 0;) {
+      size_t length = 0;
+      for (size_t i = 0; i < got; ++i) {
+        if (chunk[i] != '\r') text[length++] = chunk[i];
+      }
+      text[length] = '\0';
+      written = platform::write_text(file, text);
+    }
+  } catch (const std::bad_alloc&) {
+    hosted::discard_temp_file(file);
+    throw;
+  }
+  if (!written || source->failed() || (changed != nullptr && *changed)) {
+    hosted::discard_temp_file(file);
+    return false;
+  }
+  return platform::install_file(file, name.c_str(), replaced) == platform::kInstalled;
 }
 
 }  // namespace kr_col

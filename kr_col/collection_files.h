@@ -40,16 +40,18 @@ bool gather_collection_files(const std::vector<std::string>& paths, Wanted wante
 bool find_collection_file(const std::string& path, Wanted wanted, CollectionFile* file);
 
 // Sources of the bytes of `file` as they are on disk, for the readings of
-// hosted/collection_structure.h, while its directory is the current one.
-// Each opens the file afresh at its start; one fails when the file cannot
-// be opened, or no longer has the size and the bytes of the first whole
-// reading, which *identity keeps (it must outlive the sources).
+// hosted/collection_structure.h, in `directory`, the file's directory
+// opened (both must outlive the sources, as *identity must). Each opens the
+// file afresh at its start; one fails when the file cannot be opened, or no
+// longer has the size and the bytes of the first whole reading, which
+// *identity keeps.
 struct FileIdentity {
   bool known = false;
   uint64_t hash = 0;
   bool changed = false;  // a source found other bytes
 };
-hosted::SourceMaker sources_of(const CollectionFile& file, FileIdentity* identity);
+hosted::SourceMaker sources_of(const platform::Directory& directory, const CollectionFile& file,
+                               FileIdentity* identity);
 
 // "FILE: cannot be read" or "FILE: changed while it was read", on standard
 // error, for a reading that failed.
@@ -59,27 +61,11 @@ void report_unread(const CollectionFile& file, const FileIdentity& identity);
 // readings take a whole file); false, after a message, when it cannot be read.
 bool read_collection_file(const CollectionFile& file, std::string* bytes);
 
-// The directory of a file, opened through the platform for the calls made
-// while this lives: here() is the directory of the latest one still alive
-// (kr_col works in one file's directory at a time, and gives the calls bare
-// names in it).
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& host_directory);
-  ~InDirectory();
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
-  bool entered() const { return opened_.opened(); }
-  int error() const { return opened_.error(); }  // errno when not entered
-
- private:
-  friend platform::Directory& here();
-  hosted::HostDirectory opened_;
-  InDirectory* outer_;
-};
-
-// The directory of the latest InDirectory still alive.
-platform::Directory& here();
+// Puts the bytes of `source` (CR LF lines, no NUL) in place as the file
+// `name` of `directory`: over the file there, or, with `only_new`, where
+// nothing has the name. False, with nothing left behind, when that cannot
+// be done or `changed` (when given) is true once the bytes are read.
+bool put_file_in_place(const platform::Directory& directory, const std::string& name,
+                       hosted::ByteSource* source, bool only_new, const bool* changed = nullptr);
 
 }  // namespace kr_col

@@ -145,12 +145,10 @@ int run_grow(const std::vector<std::string>& words) {
   Options options;
   if (!read_options(words, &options)) return kExitUsage;
   const hosted::HostPath host = hosted::find_host_path(options.file);
-  const size_t slash = host.path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : host.path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? host.path : host.path.substr(slash + 1);
+  const std::string directory = hosted::directory_part(host.path);
+  const std::string name = hosted::name_part(host.path);
   if (!collection_name(name)) {
-    return usage_error(options.file + ": not a collection file name (*.COL or GDmmdd_k.DAT)");
+    return usage_error(options.file + ": not a collection file name (" + collection_names() + ")");
   }
 
   const time_t start = options.from ? *options.from : time(nullptr);
@@ -178,7 +176,8 @@ int run_grow(const std::vector<std::string>& words) {
   if (!place.open()) return kExitProblems;
   Collection existing;
   std::string bytes;
-  if (hosted::read_file_bytes(here(), std::string(name).c_str(), &bytes) != platform::kMissing) {
+  if (hosted::read_file_bytes(place.directory(), std::string(name).c_str(), &bytes) !=
+      platform::kMissing) {
     print_error(options.file + ": exists; grow makes a new collection file only");
     return kExitProblems;
   }

@@ -12,6 +12,7 @@
 #include "kr_col/commands.h"
 #include "kr_col/mend_plan.h"
 #include "kr_col/messages.h"
+#include "platform/hosted.h"
 #include "platform/platform.h"
 
 namespace kr_col {
@@ -23,56 +24,22 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Writes the bytes of `mended` (CR LF lines, no NUL) in place of the file
-// `name` of here(); false, with nothing left behind, when that cannot be
-// done or `identity` tells that the file changed while it was read.
-bool replace_file(const std::string& name, hosted::ByteSource* mended,
-                  const FileIdentity& identity) {
-  platform::Target target;
-  if (!platform::can_replace(here(), name.c_str(), &target)) return false;
-  int file = -1;
-  if (platform::create_temp_file(here(), &target, &file) != platform::kOpened) return false;
-  bool written = true;
-  try {
-    written = mended->restart();
-    // The text layer writes each line end as CR LF.
-    char chunk[4096];
-    char text[sizeof chunk + 1];
-    for (size_t got; written && (got = mended->read(chunk, sizeof chunk)) > 0;) {
-      size_t length = 0;
-      for (size_t i = 0; i < got; ++i) {
-        if (chunk[i] != '\r') text[length++] = chunk[i];
-      }
-      text[length] = '\0';
-      written = platform::write_text(file, text);
-    }
-  } catch (const std::bad_alloc&) {
-    hosted::discard_temp_file(file);
-    throw;
-  }
-  if (!written || mended->failed() || identity.changed) {
-    hosted::discard_temp_file(file);
-    return false;
-  }
-  return platform::install_file(file, name.c_str(), &target) == platform::kInstalled;
-}
-
 enum class Outcome { kClean, kMended, kLeft, kFailed };
 
 Outcome mend_file(const CollectionFile& file, const Options& options) {
-  const InDirectory inside(file.directory);
-  if (!inside.entered()) {
+  hosted::HostDirectory inside(file.directory);
+  if (!inside.opened()) {
     print_error(file.shown + ": cannot be read");
     return Outcome::kFailed;
   }
-  if (!options.dry_run && !platform::hold_directory(&here())) {
+  if (!options.dry_run && !platform::hold_directory(&inside.get())) {
     print_error(file.shown + ": another run of kr_tints holds its directory; left as it is");
     return Outcome::kFailed;
   }
   // Read once held, so that no filing run appends between the reading and
   // the replacement.
   FileIdentity identity;
-  const hosted::SourceMaker input = sources_of(file, &identity);
+  const hosted::SourceMaker input = sources_of(inside.get(), file, &identity);
   hosted::Examination before(input, file.pending);
   bool problems = false;
   if (!before.summarize() ||
@@ -84,7 +51,7 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
 
   MendOptions mending;
   mending.cut_names = options.cut_names;
-  mending.shown_name = shown_name;
+  mending.shown_name = hosted::utf8_from_shift_jis;
   int32_t records = 0;
   bool readable = true;
   const size_t refusals = mend_refusals(
@@ -121,7 +88,7 @@ Outcome mend_file(const CollectionFile& file, const Options& options) {
     return Outcome::kMended;
   }
   MendedSource mended(input(), before.summary(), mending);
-  if (!replace_file(file.name, &mended, identity)) {
+  if (!put_file_in_place(inside.get(), file.name, &mended, false, &identity.changed)) {
     if (identity.changed) {
       print_error(file.shown + ": changed while it was read; left as it is");
     } else {

@@ -11,15 +11,11 @@
 namespace kr_col {
 namespace {
 
+using hosted::header_text;
 using hosted::kLongestWholeLine;
 using hosted::LayoutWidths;
 using hosted::StreamLine;
 using hosted::Summary;
-
-std::string_view header_text() {
-  std::string_view header = kCollectionHeaderLine;
-  return header.substr(0, header.size() - 1);
-}
 
 // The first `width` characters of a Shift-JIS name, never half a
 // double-byte character.
@@ -52,15 +48,7 @@ std::string in_form(const StreamLine& source, bool palette) {
   line[text.size()] = '\n';
   line[text.size() + 1] = '\0';
   char made[kLineSize];
-  if (palette) {
-    int values[kPaletteValues];
-    if (parse_palette_line(line, values) != LineProblem::kNone) return "";
-    make_palette_line(made, values);
-  } else {
-    int values[kAttributeValues];
-    if (parse_attribute_line(line, values) != LineProblem::kNone) return "";
-    make_attribute_line(made, values);
-  }
+  if (!written_form(line, palette, made)) return "";
   return std::string(made, strlen(made) - 1);
 }
 

@@ -11,14 +11,11 @@ namespace kr_col {
 // bytes that are not UTF-8 (from names) shown as "?".
 void print_error(const std::string& text);
 
-// A console text of kr_tints (Shift-JIS) on standard error, shown in the
-// terminal's codeset where standard error is a terminal.
-void print_kr_tints_text_to_error(const char* text);
+// The names of collection and pending files, as kr_col's messages give
+// them.
+std::string collection_names();
 
 // A line of a report on standard output, made safe as print_error does.
 void print_line(const std::string& text);
-
-// A data name (Shift-JIS) in UTF-8, as kr_col's reports show it.
-std::string shown_name(std::string_view shift_jis);
 
 }  // namespace kr_col

@@ -16,6 +16,7 @@
 #include "common/program_state.h"
 #include "hosted/collection_structure.h"
 #include "hosted/file_bytes.h"
+#include "hosted/source_path.h"
 #include "kr_col/collection_files.h"
 #include "kr_col/messages.h"
 #include "platform/platform.h"
@@ -63,46 +64,18 @@ bool fixed_records_of(const std::string& bytes, std::vector<std::string>* record
   return true;
 }
 
-// Writes `bytes` to the open file in pieces; the text layer writes each
-// line end as CR LF, so the CRs are left out.
-void write_bytes(int file, const std::string& bytes) {
-  constexpr size_t kPiece = 1 << 16;
-  std::string piece;
-  piece.reserve(kPiece + 1);
-  for (const char c : bytes) {
-    if (c == '\r') continue;
-    piece.push_back(c);
-    if (piece.size() >= kPiece) {
-      platform::write_text(file, piece.c_str());
-      piece.clear();
-    }
-  }
-  if (!piece.empty()) platform::write_text(file, piece.c_str());
-}
-
 // Writes `bytes` (CR LF lines, no NUL) in place of the file `name` of
-// here().
-bool replace_file(const std::string& name, const std::string& bytes) {
-  platform::Target target;
-  if (!platform::can_replace(here(), name.c_str(), &target)) return false;
-  int file = -1;
-  if (platform::create_temp_file(here(), &target, &file) != platform::kOpened) return false;
-  write_bytes(file, bytes);
-  return platform::install_file(file, name.c_str(), &target) == platform::kInstalled;
+// `directory`, or as a new file where nothing has the name (`only_new`).
+bool put_bytes(const platform::Directory& directory, const std::string& name,
+               const std::string& bytes, bool only_new) {
+  hosted::StringSource source(bytes);
+  return put_file_in_place(directory, name, &source, only_new);
 }
 
-// Writes `bytes` as the new file `name`; false when anything is there.
-bool create_new_file(const std::string& name, const std::string& bytes) {
-  int file = -1;
-  if (platform::create_temp_file(here(), nullptr, &file) != platform::kOpened) return false;
-  write_bytes(file, bytes);
-  return platform::install_file(file, name.c_str(), nullptr) == platform::kInstalled;
-}
-
-bool remove_if_there(const std::string& name) {
+bool remove_if_there(const platform::Directory& directory, const std::string& name) {
   std::string bytes;
-  if (hosted::read_file_bytes(here(), name.c_str(), &bytes) == platform::kMissing) return true;
-  return hosted::remove_file(here(), name.c_str());
+  if (hosted::read_file_bytes(directory, name.c_str(), &bytes) == platform::kMissing) return true;
+  return hosted::remove_file(directory, name.c_str());
 }
 
 }  // namespace
@@ -143,24 +116,24 @@ MoveDirectory::MoveDirectory(const std::string& host_directory, const std::strin
     : host_directory_(host_directory), shown_(shown) {}
 
 std::string MoveDirectory::shown(const std::string& name) const {
-  if (shown_.empty() || shown_ == ".") return name;
-  return shown_.back() == '/' ? shown_ + name : shown_ + "/" + name;
+  return shown_.empty() || shown_ == "." ? name : hosted::joined_path(shown_, name);
 }
 
 bool MoveDirectory::open() {
-  inside_ = std::make_unique<InDirectory>(host_directory_);
-  if (!inside_->entered()) {
+  inside_ = std::make_unique<hosted::HostDirectory>(host_directory_);
+  if (!inside_->opened()) {
     print_error(shown_ + ": the directory cannot be entered");
     return false;
   }
-  if (!platform::hold_directory(&here())) {
+  if (!platform::hold_directory(&directory())) {
     print_error(shown_ + ": another run of kr_tints holds the directory; nothing is moved");
     return false;
   }
   // What runs that died left, whether or not this one writes.
-  hosted::clear_debris(here());
+  hosted::clear_debris(directory());
   std::string bytes;
-  const platform::OpenStatus status = hosted::read_file_bytes(here(), std::string(kParkedName).c_str(), &bytes);
+  const platform::OpenStatus status =
+      hosted::read_file_bytes(directory(), std::string(kParkedName).c_str(), &bytes);
   if (status == platform::kMissing) return true;
   std::string problem;
   if (status != platform::kOpened) {
@@ -182,7 +155,8 @@ bool MoveDirectory::open() {
 bool MoveDirectory::read_collection(const std::string& name, Collection* collection) {
   std::string bytes;
   collection->records.clear();
-  const platform::OpenStatus status = hosted::read_file_bytes(here(), std::string(name).c_str(), &bytes);
+  const platform::OpenStatus status =
+      hosted::read_file_bytes(directory(), std::string(name).c_str(), &bytes);
   collection->exists = status != platform::kMissing;
   if (status == platform::kMissing) return true;
   if (status != platform::kOpened) {
@@ -202,7 +176,7 @@ bool MoveDirectory::write_collection(const std::string& name, const Collection& 
   if (collection.records.empty()) {
     // The last record gone: the file leaves the draw. The parked file's
     // next replacement syncs the directory.
-    if (remove_if_there(name)) return true;
+    if (remove_if_there(directory(), name)) return true;
     print_error(shown(name) + ": could not be removed");
     return false;
   }
@@ -212,7 +186,7 @@ bool MoveDirectory::write_collection(const std::string& name, const Collection& 
     print_error(shown(name) + ": its records would not all be drawn as they stand; left as it is");
     return false;
   }
-  if (!replace_file(name, bytes)) {
+  if (!put_bytes(directory(), name, bytes, false)) {
     print_error(shown(name) + ": could not be replaced; left as it is");
     return false;
   }
@@ -223,19 +197,19 @@ bool MoveDirectory::create_collection(const std::string& name,
                                       const std::vector<std::string>& records) {
   const std::string bytes = collection_bytes(records);
   std::vector<std::string> check;
-  return records_of(bytes, &check) && create_new_file(name, bytes);
+  return records_of(bytes, &check) && put_bytes(directory(), name, bytes, true);
 }
 
 bool MoveDirectory::write_parked() {
   if (entries_.empty()) {
-    if (!parked_exists_ || remove_if_there(kParkedName)) {
+    if (!parked_exists_ || remove_if_there(directory(), kParkedName)) {
       parked_exists_ = false;
       return true;
     }
     print_error(shown(kParkedName) + ": could not be removed");
     return false;
   }
-  if (!replace_file(kParkedName, parked_bytes(entries_))) {
+  if (!put_bytes(directory(), kParkedName, parked_bytes(entries_), false)) {
     print_error(shown(kParkedName) + ": could not be written");
     return false;
   }

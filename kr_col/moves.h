@@ -66,6 +66,9 @@ class MoveDirectory {
   // How messages name a file of the directory.
   std::string shown(const std::string& name) const;
 
+  // The directory, once open() has entered it.
+  platform::Directory& directory() { return inside_->get(); }
+
  private:
   bool write_parked();
   bool write_collection(const std::string& name, const Collection& collection);
@@ -73,7 +76,7 @@ class MoveDirectory {
 
   std::string host_directory_;
   std::string shown_;
-  std::unique_ptr<InDirectory> inside_;
+  std::unique_ptr<hosted::HostDirectory> inside_;
   std::vector<ParkedEntry> entries_;
   bool parked_exists_ = false;
 };

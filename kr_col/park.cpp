@@ -54,14 +54,6 @@ int32_t copies_in(const Collection& collection, const std::string& record) {
       std::count(collection.records.begin(), collection.records.end(), record));
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (platform::ascii_upper(a[i]) != platform::ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
 // Parks `numbers` (from 1) of the collection file `name` of `moves`:
 // entries written first, then the file without them. Prints what it did.
 bool park_records(MoveDirectory* moves, const std::string& name,
@@ -122,18 +114,18 @@ int run_unpark(const std::vector<std::string>& words) {
   // PARKED is the parked file of a color directory; --into names a
   // collection file beside it.
   const hosted::HostPath parked = hosted::find_host_path(rest[0]);
-  const size_t slash = parked.path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : parked.path.substr(0, slash));
-  const std::string parked_name = slash == std::string::npos ? parked.path : parked.path.substr(slash + 1);
-  if (!same_name(parked_name, kParkedName)) {
+  const std::string directory = hosted::directory_part(parked.path);
+  const std::string parked_name = hosted::name_part(parked.path);
+  if (!platform::equal_ignoring_ascii_case(parked_name.c_str(), kParkedName)) {
     return usage_error(rest[0] + ": not a parked file (" + kParkedName + ")");
   }
   if (line.given("into") && (into.find('/') != std::string::npos || !collection_name(into))) {
-    return usage_error("--into " + into +
-                       ": the name of a collection file (*.COL or GDmmdd_k.DAT) beside the parked file");
+    return usage_error("--into " + into + ": the name of a collection file (" + collection_names() +
+                       ") beside the parked file");
   }
-  const std::string shown_directory = slash == std::string::npos ? "" : rest[0].substr(0, rest[0].rfind('/') + 1);
+  const size_t slash = rest[0].rfind('/');
+  const std::string shown_directory =
+      slash == std::string::npos ? "" : rest[0].substr(0, slash + 1);
   MoveDirectory moves(directory, shown_directory);
   if (!moves.open()) return kExitProblems;
   std::vector<ParkedEntry>& entries = moves.entries();

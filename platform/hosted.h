@@ -53,15 +53,20 @@ bool is_terminal(int fd);
 
 // ---- Text for documents ---------------------------------------------------
 
-// Shift-JIS (CP932) text as UTF-8. A byte that does not convert becomes
-// `unconvertible`, or stays as it is when that is null.
-std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible);
+// Shift-JIS (CP932) text as UTF-8, as a UTF-8 terminal shows the program's
+// own text: a byte or a code that is no character becomes U+FFFD.
+std::string utf8_from_shift_jis(std::string_view shift_jis);
 
 // ---- Files ----------------------------------------------------------------
 
 // Size of the file open as `file` (a slot of platform::open_file) on disk,
 // in bytes, or -1.
 int32_t file_size(int file);
+
+// Reads up to `count` bytes of the file open as `file` (a slot of
+// platform::open_file, opened kReadBinary and read by no line read), every
+// byte as it is: how many, 0 at the end, -1 when the read failed.
+int32_t read_bytes(int file, char* bytes, int32_t count);
 
 // ---- Paths ----------------------------------------------------------------
 

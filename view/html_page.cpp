@@ -9,37 +9,20 @@
 #include "colordata/file_names.h"
 #include "common/text.h"
 #include "hosted/safe_text.h"
+#include "hosted/source_path.h"
 #include "view/html_writer.h"
 #include "view/readable.h"
 
 namespace view {
 namespace {
 
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
-  const size_t length = strlen(suffix);
-  return text.size() >= length &&
-         equal_ignoring_ascii_case(text.c_str() + text.size() - length, suffix);
-}
-
 // A name that kr_tints reads or writes in a color directory (a collection
 // file by its extension, as kr_view takes one), or Kairo's data file, which
 // it reads: a page must never become one of them.
 bool is_program_file_name(const std::string& name) {
-  return ends_with_ignoring_case(name, ".COL") ||
+  return hosted::has_collection_extension(name) ||
          equal_ignoring_ascii_case(name.c_str(), kColorFileName) ||
          equal_ignoring_ascii_case(name.c_str(), kDataFileName) ||
-         hosted::matches_dos_wildcard(kCollectionPattern, name.c_str()) ||
          hosted::matches_dos_wildcard(kPendingPattern, name.c_str()) ||
          hosted::is_work_file_name(name);
 }
@@ -97,8 +80,8 @@ bool HtmlPage::open() {
     out_ = stdout;
     return true;
   }
-  name_ = name_of(path_);
-  host_directory_ = directory_of(path_);
+  name_ = hosted::name_part(path_);
+  host_directory_ = hosted::directory_part(path_);
   if (name_.empty()) return fail_with(EISDIR);
   if (name_.find('\\') != std::string::npos) {
     // No DOS path names it for the platform's file services.
@@ -154,8 +137,8 @@ std::string HtmlPage::refusal(const std::vector<Source>& sources) const {
   for (const Source& source : sources) {
     if (source.directory_only) continue;
     const std::string given = hosted::find_host_path(source.path).path;
-    if (equal_ignoring_ascii_case(name_of(given).c_str(), name_.c_str()) &&
-        directory.inode != 0 && file_id(directory_of(given)) == directory) {
+    if (equal_ignoring_ascii_case(hosted::name_part(given).c_str(), name_.c_str()) &&
+        directory.inode != 0 && file_id(hosted::directory_part(given)) == directory) {
       return std::string("is one of the PATHs given") + kNotWritten;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/hosted.h"
 #include "view/escapes.h"
 #include "view/readable.h"
 
@@ -129,13 +130,13 @@ void HtmlWriter::card(const FileInfo& file, const ColorSet& set) {
   text += "\" data-file=\"" + html_text(file.name) + "\"";
   if (!current) text += " data-number=\"" + std::to_string(set.number) + "\"";
   text += ">\n<h3 class=\"name\" lang=\"ja\">" +
-          (set.has_data_name ? html_text(utf8_name(set.data_name)) : "") +
+          (set.has_data_name ? html_text(hosted::utf8_from_shift_jis(set.data_name)) : "") +
           "</h3>\n<p class=\"where\"><span class=\"file\">" + html_text(file.name) + "</span> ";
   if (current) {
     text += "current set";
     if (set.has_source_name) {
-      text += ", from <span class=\"source\" lang=\"ja\">" + html_text(utf8_name(set.source_name)) +
-              "</span>";
+      text += ", from <span class=\"source\" lang=\"ja\">" +
+              html_text(hosted::utf8_from_shift_jis(set.source_name)) + "</span>";
     }
   } else {
     text += "record <span class=\"number\">" + std::to_string(set.number) + "</span>";

@@ -1,7 +1,9 @@
 // The JSON writer: one collection per line group, one record per line.
 #include "view/json_writer.h"
 
+#include "hosted/collection_structure.h"
 #include "hosted/safe_text.h"
+#include "platform/hosted.h"
 #include "view/readable.h"
 
 namespace view {
@@ -12,7 +14,8 @@ std::string number_or_null(int value) {
 }
 
 std::string name_or_null(bool present, const std::string& shift_jis) {
-  return present ? hosted::json_string(utf8_name(shift_jis)) : std::string("null");
+  return present ? hosted::json_string(hosted::utf8_from_shift_jis(shift_jis))
+                 : std::string("null");
 }
 
 // "palette", "attributes" and "problem", the members every set has.
@@ -33,10 +36,6 @@ std::string values_of(const ColorSet& set) {
   text += "], \"problem\": ";
   text += problem.empty() ? std::string("null") : hosted::json_string(problem);
   return text + ",\n    " + readability_json(set);
-}
-
-const char* layout_name(Layout layout) {
-  return layout == Layout::kCurrent ? "current" : "headerless";
 }
 
 }  // namespace
@@ -69,7 +68,8 @@ void JsonWriter::begin_collection(const FileInfo& file) {
   put(have_collection_ ? ",\n" : "\n");
   have_collection_ = true;
   have_record_ = false;
-  put("  {\"file\": " + hosted::json_string(file.name) + ", \"layout\": \"" + layout_name(file.layout) +
+  put("  {\"file\": " + hosted::json_string(file.name) + ", \"layout\": \"" +
+      hosted::layout_name(file.layout) +
       "\", \"pending\": " + (file.kind == FileKind::kPending ? "true" : "false") +
       ", \"records_in_file\": " + std::to_string(file.records_in_file) +
       ", \"records_drawn\": " + std::to_string(file.records_drawn) + ", \"records\": [");

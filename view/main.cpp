@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "colordata/directory_lookup.h"
-#include "common/console_texts.h"
-#include "common/program_state.h"
 #include "common/text.h"
 #include "hosted/command_line.h"
 #include "hosted/safe_text.h"
+#include "hosted/source_path.h"
 #include "platform/hosted.h"
 #include "view/html_page.h"
 #include "view/json_writer.h"
@@ -118,13 +116,6 @@ bool text_codeset(const std::string& encoding, hosted::Codeset* codeset) {
   return false;
 }
 
-// A console text of kr_tints (Shift-JIS) on standard error, in the text's
-// codeset.
-void print_text_to_error(const char* text, const hosted::Codeset& codeset) {
-  const std::string shown = hosted::terminal_text(text, codeset, hosted::Origin::kProgram);
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
-}
-
 // "kr_view: PATH: what happened", with the path safe for any terminal.
 void report(const std::string& path, const std::string& what) {
   std::fprintf(stderr, "kr_view: %s: %s\n", hosted::message_text(path).c_str(), what.c_str());
@@ -210,19 +201,10 @@ int run(int argc, char** argv) {
   std::string title;
   if (options.paths.empty()) {
     // The color directory of KR_DATA.DAT, found and completed as kr_tints
-    // finds it, with its messages.
-    char directory[kPathSize];
-    switch (look_up_color_directory(directory)) {
-      case Lookup::kNoDataFile:
-        print_text_to_error(texts::error_of(kNoDataFile).message, codeset);
-        return kFailed;
-      case Lookup::kNoKeyLine:
-        print_text_to_error(texts::error_of(kNoKeyLine).message, codeset);
-        return kFailed;
-      case Lookup::kFound:
-        break;
-    }
-    sources.push_back({std::string(directory) + "\\", true});
+    // finds it, with its messages in the text's codeset.
+    std::string directory;
+    if (!hosted::read_kr_hue_directory(codeset, &directory)) return kFailed;
+    sources.push_back({directory + "\\", true});
     title = directory;
   } else {
     for (const std::string& path : options.paths) {

@@ -158,29 +158,6 @@ bool is_draw_problem(hosted::ProblemKind kind) {
   return kind == hosted::ProblemKind::kNeverDrawn || kind == hosted::ProblemKind::kReadShifted;
 }
 
-std::string host_joined(const std::string& directory, const std::string& name) {
-  return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-std::string last_component(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
-// The directory part of a host path: "." for a bare name, "/" for a name
-// in the root.
-std::string directory_part(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
-bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
-  const size_t length = strlen(suffix);
-  return text.size() >= length &&
-         equal_ignoring_ascii_case(text.c_str() + text.size() - length, suffix);
-}
-
 class Walk {
  public:
   Walk(Part part, Visitor* visitor, std::vector<Failure>* failures, RecordFilter shown)
@@ -206,9 +183,9 @@ class Walk {
       if (part_ != Part::kColorFiles) fail(host.path, "not a directory");
       return;
     }
-    const std::string name = last_component(host.path);
+    const std::string name = hosted::name_part(host.path);
     FileKind kind = FileKind::kColorFile;
-    if (ends_with_ignoring_case(name, ".COL")) {
+    if (hosted::has_collection_extension(name)) {
       kind = FileKind::kCollection;
     } else if (hosted::matches_dos_wildcard(kPendingPattern, name.c_str())) {
       kind = FileKind::kPending;
@@ -221,7 +198,7 @@ class Walk {
       fail(host.path, "cannot be opened: its name holds a backslash");
       return;
     }
-    hosted::HostDirectory in(directory_part(host.path));
+    hosted::HostDirectory in(hosted::directory_part(host.path));
     if (!in.opened()) {
       fail(host.path, strerror(in.error()));
       return;
@@ -250,8 +227,9 @@ class Walk {
       return;
     }
     if (part_ != Part::kCollections) {
-      const hosted::HostPath color = hosted::find_host_path(host_joined(host_path, kColorFileName));
-      if (color.found) color_file(in.get(), color.path, last_component(color.path));
+      const hosted::HostPath color =
+          hosted::find_host_path(hosted::joined_path(host_path, kColorFileName));
+      if (color.found) color_file(in.get(), color.path, hosted::name_part(color.path));
     }
     if (part_ == Part::kColorFiles) return;
     if (list(&in.get(), host_path, kCollectionPattern, FileKind::kCollection)) {
@@ -268,7 +246,7 @@ class Walk {
     while ((status = platform::find_file(directory, wildcard, &found)) == platform::kFound) {
       // The name as stored: the host path needs no second look-up.
       const std::string name = found.name;
-      collection(*directory, host_joined(host_directory, name), name, kind);
+      collection(*directory, hosted::joined_path(host_directory, name), name, kind);
     }
     if (status == platform::kUnreadable) {
       fail(host_directory, "the directory cannot be read");
@@ -379,10 +357,6 @@ std::string problem_text(const ColorSet& set) {
   }
   if (!set.problem.empty()) text += (text.empty() ? "" : "; ") + set.problem;
   return text;
-}
-
-std::string utf8_name(const std::string& shift_jis) {
-  return hosted::utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), "\xEF\xBF\xBD");
 }
 
 FileId file_id(const std::string& host_path) {

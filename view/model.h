@@ -99,8 +99,4 @@ using RecordFilter = bool (*)(const ColorSet& set);
 void walk(const std::vector<Source>& sources, Part part, Visitor* visitor,
           std::vector<Failure>* failures, RecordFilter shown = nullptr);
 
-// A data or source name (Shift-JIS) as UTF-8; each byte that does not
-// convert becomes U+FFFD.
-std::string utf8_name(const std::string& shift_jis);
-
 }  // namespace view

@@ -99,42 +99,8 @@ std::string terminal_text(std::string_view shift_jis, const Codeset& codeset, Or
   return shown;
 }
 
-std::string utf8_from_shift_jis(const char* text, size_t length, const char* unconvertible) {
-  std::string converted;
-  const iconv_t to_utf8 = converter_to("UTF-8");
-  if (to_utf8 == posix::no_converter()) {
-    for (size_t i = 0; i < length; ++i) {
-      const bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
-      if (ascii || unconvertible == nullptr) {
-        converted += text[i];
-      } else {
-        converted += unconvertible;
-      }
-    }
-    return converted;
-  }
-  char out[1024];
-  char* in = const_cast<char*>(text);
-  size_t in_left = length;
-  while (in_left > 0) {
-    char* out_next = out;
-    size_t out_left = sizeof(out);
-    size_t result = iconv(to_utf8, &in, &in_left, &out_next, &out_left);
-    int error = errno;
-    converted.append(out, static_cast<size_t>(out_next - out));
-    if (result == static_cast<size_t>(-1) && error != E2BIG) {
-      // A byte that is no character, or a lead byte cut off at the end.
-      if (unconvertible == nullptr) {
-        converted += *in;
-      } else {
-        converted += unconvertible;
-      }
-      ++in;
-      --in_left;
-      iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  return converted;
+std::string utf8_from_shift_jis(std::string_view shift_jis) {
+  return terminal_text(shift_jis, codeset_named("UTF-8"), Origin::kProgram);
 }
 
 HostPath find_host_path(const std::string& path) {
@@ -186,6 +152,11 @@ bool remove_file(const platform::Directory& directory, const char* name) {
 int32_t file_size(int file) {
   const int handle = platform::handle_of(file);
   return handle < 0 ? -1 : backend::size(handle);
+}
+
+int32_t read_bytes(int file, char* bytes, int32_t count) {
+  const int handle = platform::handle_of(file);
+  return handle < 0 ? -1 : backend::read(handle, bytes, count);
 }
 
 HostDirectory::HostDirectory(const std::string& host_path)

@@ -2,7 +2,8 @@
 // read_next_record): every record of a file, damaged ones included, with
 // the lines that read_record finds for the same record; and the records the
 // listing model gives for files whose records a draw does not all reach,
-// each with the problem the structural reading finds for it.
+// each with the problem the structural reading finds for it; and the whole-file
+// byte reads beneath both.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 
 #include "colordata/collection.h"
 #include "hosted/collection_structure.h"
+#include "hosted/file_bytes.h"
+#include "platform/hosted.h"
 #include "platform/platform.h"
 #include "view/model.h"
 
@@ -276,6 +279,55 @@ TEST_F(Records, RecordsADrawOverMoreThan32767SkipsCarryTheirProblemInTheirPlace)
           << set.draw_problems[0];
     }
   }
+}
+
+// The bytes under the records: whole files read through the platform's byte
+// reads, every byte as it is on disk (NUL, CR, Ctrl-Z and bytes above 0x7F
+// included), across reads of any length.
+TEST_F(Records, WholeFilesReadEveryByteAsItIs) {
+  std::string every;
+  for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"an empty file", ""},
+      {"line ends of every kind and a Ctrl-Z",
+       "a\r\nb\nc\rd\x1A"
+       "e"},
+      {"NUL bytes, one last", std::string("x\0y\0", 4)},
+      {"every byte value", every},
+      {"a line longer than any read", std::string(10000, 'L') + "\n" + every},
+      {"many short lines",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 3000; ++i) lines += std::string(1, static_cast<char>(i)) + "\r\n";
+         return lines;
+       }()},
+  };
+  for (const auto& c : cases) {
+    write("A.COL", c.bytes);
+    hosted::HostDirectory in(directory_);
+    ASSERT_TRUE(in.opened());
+    std::string read;
+    EXPECT_EQ(hosted::read_file_bytes(in.get(), "a.col", &read), platform::kOpened) << c.what;
+    EXPECT_EQ(read, c.bytes) << c.what;
+  }
+}
+
+TEST_F(Records, ByteReadsStopAtTheEndAndFailOnNoFile) {
+  write("A.COL", "ab");
+  hosted::HostDirectory in(directory_);
+  int file = -1;
+  ASSERT_EQ(platform::open_file(in.get(), "A.COL", platform::kReadBinary, &file),
+            platform::kOpened);
+  char bytes[8];
+  EXPECT_EQ(hosted::read_bytes(file, bytes, sizeof bytes), 2);
+  EXPECT_EQ(std::string(bytes, 2), "ab");
+  EXPECT_EQ(hosted::read_bytes(file, bytes, sizeof bytes), 0);
+  platform::close_file(file);
+  EXPECT_EQ(hosted::read_bytes(file, bytes, sizeof bytes), -1);  // closed
+  EXPECT_EQ(hosted::read_bytes(-1, bytes, sizeof bytes), -1);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 const char kReplacement[] = "\xef\xbf\xbd";
 
-std::string converted(const std::string& shift_jis, const char* unconvertible) {
-  return hosted::utf8_from_shift_jis(shift_jis.data(), shift_jis.size(), unconvertible);
+std::string converted(const std::string& shift_jis) {
+  return hosted::utf8_from_shift_jis(shift_jis);
 }
 
 TEST(ShiftJis, ConvertsTheTextsOfColorFiles) {
@@ -26,21 +26,19 @@ TEST(ShiftJis, ConvertsTheTextsOfColorFiles) {
       {"C:\\KR", "C:\\KR"},                      // a backslash stays one
       {"\x81\x60", "～"},
   };
-  for (const auto& c : cases) EXPECT_EQ(converted(c.shift_jis, kReplacement), c.utf8);
+  for (const auto& c : cases) EXPECT_EQ(converted(c.shift_jis), c.utf8);
 }
 
 TEST(ShiftJis, BytesThatDoNotConvert) {
   // A byte that is no character, and a lead byte cut off at the end.
   EXPECT_EQ(converted("a\xff"
-                      "b\x82",
-                      kReplacement),
+                      "b\x82"),
             std::string("a") + kReplacement + "b" + kReplacement);
-  // As the console shows them: unchanged.
-  EXPECT_EQ(converted("a\xff"
-                      "b\x82",
-                      nullptr),
-            "a\xff"
-            "b\x82");
+  // A lead and a trail byte that name no character: one replacement, as a
+  // UTF-8 terminal shows it.
+  EXPECT_EQ(converted("a\x85\x40"
+                      "b"),
+            std::string("a") + kReplacement + "b");
 }
 
 TEST(ShiftJis, LongTextConvertsWhole) {
@@ -49,7 +47,7 @@ TEST(ShiftJis, LongTextConvertsWhole) {
     shift_jis += "\x89\xc4";  // 夏, 3 bytes in UTF-8: more than one output buffer
     utf8 += "夏";
   }
-  EXPECT_EQ(converted(shift_jis, kReplacement), utf8);
+  EXPECT_EQ(converted(shift_jis), utf8);
 }
 
 TEST(Codeset, TheLocaleCodesetDecidesWhatATerminalIsWrittenIn) {
