@@ -22,18 +22,12 @@ import shutil
 import subprocess
 import sys
 
+from view_bench import record  # the same records as the viewer's benchmark
+
 MiB = 1024 * 1024
 BUDGET_BASE = 64 * MiB
 BUDGET_PER_SET = 2048
 HEADER = b"<<Color Data for KRHUE>>\r\n\r\n"
-
-
-def record(n: int) -> bytes:
-    name = b"G_Color %02d/%02d %02d:%02d:%02d " % (n % 12 + 1, n % 28 + 1, n % 24, n % 60, n % 59)
-    lines = [name] + [b"%2d,%2d,%2d" % ((n + i) % 16, (n * 3 + i) % 16, (n * 7 + i) % 16)
-                      for i in range(15)]
-    lines.append(b"".join(b"%2d," % ((n + i) % 8) for i in range(16)))
-    return b"".join(line + b"\r\n" for line in lines + [b""])
 
 
 def make_records(path: str, count: int) -> None:

@@ -74,6 +74,17 @@ function(kr_shift_jis_source out_var source)
   set(${out_var} ${generated} PARENT_SCOPE)
 endfunction()
 
+# The sources given (relative to the project root) as the compiler is to
+# read them, each as kr_shift_jis_source gives it, in a list in `out_var`.
+function(kr_shift_jis_sources out_var)
+  set(paths)
+  foreach(source ${ARGN})
+    kr_shift_jis_source(path ${source})
+    list(APPEND paths ${path})
+  endforeach()
+  set(${out_var} ${paths} PARENT_SCOPE)
+endfunction()
+
 # Hardened host programs, as Debian builds them: position-independent,
 # stack protector, fortified C library calls where the compiler optimises,
 # read-only relocations bound at start. A packager's own _FORTIFY_SOURCE

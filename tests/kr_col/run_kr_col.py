@@ -208,8 +208,10 @@ def run(command: List[str], cwd: str, now: Optional[str] = None) -> Tuple[bytes,
 class Checker:
     def __init__(self):
         self.failures: List[str] = []
+        self.count = 0
 
     def expect(self, what: str, wanted, got) -> None:
+        self.count += 1
         if wanted != got:
             self.failures.append(f"{what}:\n  wanted {wanted!r}\n  got    {got!r}")
 

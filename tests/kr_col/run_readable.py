@@ -8,14 +8,12 @@ Usage: run_readable.py --col KR_COL --tints KR_TINTS
 """
 
 import argparse
-import collections
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-from typing import Dict, List, Optional, Sequence, Tuple
+from typing import Dict, List, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 
@@ -23,33 +21,13 @@ from console_texts import error  # noqa: E402
 from contrast_model import pair_ratios, passes, values_of_record  # noqa: E402
 from program_model import (HEADER, crlf, divine_lines, epoch_of, name23, now_of,  # noqa: E402
                            record, record_of_color, time_with_seed)
-import posix_target  # noqa: E402
+from run_kr_col import Checker, run  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples", "COLOR")
 PARKED = "PARKED.KRP"
 PARKED_HEADER = b"<<Parked Color Data for KRHUE>>\r\n\r\n"
 HEAD = crlf([HEADER, ""])
-
-
-def run(command: List[str], cwd: str, now: Optional[str] = None) -> Tuple[bytes, int, bytes]:
-    if now is not None:
-        return posix_target.run_bounded(posix_target.frozen(now) + command, cwd)
-    done = subprocess.run(command, cwd=cwd, env=posix_target.environment(),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=posix_target.TIMEOUT)
-    return done.stdout, done.returncode, done.stderr
-
-
-class Checker:
-    def __init__(self):
-        self.failures: List[str] = []
-        self.count = 0
-
-    def expect(self, what: str, wanted, got) -> None:
-        self.count += 1
-        if wanted != got:
-            self.failures.append(f"{what}:\n  wanted {wanted!r}\n  got    {got!r}")
 
 
 def records_of(data: bytes) -> List[bytes]:
